@@ -1,0 +1,164 @@
+#include "cloud/CloudSpace.h"
+
+#include "platform/Iso8601.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QRandomGenerator>
+#include <QUuid>
+
+QString CloudSpace::shareLinkPrefix()
+{
+    return QStringLiteral(TOLVOAPP_SHARE_LINK_PREFIX);
+}
+
+QString CloudSpace::generateAccessToken()
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr quint32 alphabetSize = sizeof(alphabet) - 1;
+    QString token;
+    token.reserve(24);
+    auto *random = QRandomGenerator::system();
+    for (int i = 0; i < 24; ++i)
+        token.append(QLatin1Char(alphabet[random->bounded(alphabetSize)])); // bounded() is unbiased
+    return token;
+}
+
+CloudSpace CloudSpace::make(QString id, std::optional<QString> accessToken, QString name,
+                            std::optional<QString> description, std::optional<QString> icon,
+                            std::optional<QString> color, bool is_public, FileExpiryOption defaultExpiry,
+                            qint64 file_count, qint64 total_size, std::optional<QString> share_url,
+                            QString created_at)
+{
+    CloudSpace space;
+    space.id = std::move(id);
+    space.accessToken = accessToken ? *accessToken : generateAccessToken();
+    space.name = std::move(name);
+    space.description = std::move(description);
+    space.icon = std::move(icon);
+    space.color = std::move(color);
+    space.is_public = is_public;
+    space.defaultExpiry = defaultExpiry;
+    space.file_count = file_count;
+    space.total_size = total_size;
+    space.share_url = share_url ? *share_url : shareLinkPrefix() + space.accessToken;
+    space.created_at = std::move(created_at);
+    return space;
+}
+
+QString CloudSpace::shareLink() const
+{
+    return share_url ? *share_url : shareLinkPrefix() + accessToken;
+}
+
+namespace {
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// Reads an optional text key; false when the key holds another JSON type.
+bool readText(const QJsonObject &object, const char *key, std::optional<QString> &out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (absent(value)) {
+        out.reset();
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+bool readInteger(const QJsonObject &object, const char *key, qint64 &out)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (absent(value))
+        return true;
+    if (!value.isDouble())
+        return false;
+    const qint64 a = value.toInteger(0), b = value.toInteger(1);
+    if (a != b) // not a whole number within range
+        return false;
+    out = a;
+    return true;
+}
+} // namespace
+
+std::optional<CloudSpace> CloudSpace::fromJson(const QJsonValue &json)
+{
+    if (!json.isObject())
+        return std::nullopt;
+    const QJsonObject object = json.toObject();
+    std::optional<QString> id, token, name, description, icon, color, shareUrl, createdAt, expiry;
+    if (!readText(object, "id", id) || !readText(object, "accessToken", token) || !readText(object, "name", name)
+        || !readText(object, "description", description) || !readText(object, "icon", icon)
+        || !readText(object, "color", color))
+        return std::nullopt;
+
+    bool isPublic = true;
+    const QJsonValue publicValue = object.value(QLatin1String("is_public"));
+    if (!absent(publicValue)) {
+        if (!publicValue.isBool())
+            return std::nullopt;
+        isPublic = publicValue.toBool();
+    }
+
+    FileExpiryOption defaultExpiry = FileExpiryOption::never;
+    if (!readText(object, "defaultExpiry", expiry))
+        return std::nullopt;
+    if (expiry) {
+        const auto option = FileExpiry::fromRawValue(*expiry);
+        if (!option)
+            return std::nullopt;
+        defaultExpiry = *option;
+    }
+
+    qint64 fileCount = 0, totalSize = 0;
+    if (!readInteger(object, "file_count", fileCount) || !readInteger(object, "total_size", totalSize))
+        return std::nullopt;
+    if (!readText(object, "share_url", shareUrl) || !readText(object, "created_at", createdAt))
+        return std::nullopt;
+
+    CloudSpace space;
+    space.id = id ? *id : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    space.accessToken = token ? *token : generateAccessToken();
+    space.name = name ? *name : QStringLiteral("Untitled Space");
+    space.description = description;
+    space.icon = icon ? *icon : QStringLiteral("folder.fill");
+    space.color = color ? *color : QStringLiteral("blue");
+    space.is_public = isPublic;
+    space.defaultExpiry = defaultExpiry;
+    space.file_count = fileCount;
+    space.total_size = totalSize;
+    // Links of the old "/s/" form no longer resolve; they are rebuilt from the access token.
+    if (!shareUrl || shareUrl->contains(QLatin1String("/s/")))
+        space.share_url = shareLinkPrefix() + space.accessToken;
+    else
+        space.share_url = shareUrl;
+    space.created_at = createdAt ? *createdAt : Iso8601::format(QDateTime::currentDateTimeUtc());
+    return space;
+}
+
+QJsonObject CloudSpace::toJson() const
+{
+    QJsonObject object;
+    object.insert(QLatin1String("id"), id);
+    object.insert(QLatin1String("accessToken"), accessToken);
+    object.insert(QLatin1String("name"), name);
+    if (description)
+        object.insert(QLatin1String("description"), *description);
+    if (icon)
+        object.insert(QLatin1String("icon"), *icon);
+    if (color)
+        object.insert(QLatin1String("color"), *color);
+    object.insert(QLatin1String("is_public"), is_public);
+    object.insert(QLatin1String("defaultExpiry"), FileExpiry::rawValue(defaultExpiry));
+    object.insert(QLatin1String("file_count"), file_count);
+    object.insert(QLatin1String("total_size"), total_size);
+    if (share_url)
+        object.insert(QLatin1String("share_url"), *share_url);
+    object.insert(QLatin1String("created_at"), created_at);
+    return object;
+}

@@ -1,0 +1,358 @@
+#include "cloud/CloudStorageService.h"
+
+#include "cloud/Log.h"
+#include "cloud/ServiceEndpoint.h"
+#include "platform/MainThreadTask.h"
+#include "platform/Network.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <QCoro/QCoroNetworkReply>
+#include <memory>
+
+namespace {
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// A reply that carries an HTTP status is an answer of the service, whatever Qt made of the status;
+// failures below HTTP (connection, TLS, time-out) carry none or come with a network-level error.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    if (error == E::NoError)
+        return false;
+    const int code = int(error);
+    const bool contentError = code >= int(E::ContentAccessDenied) && code <= int(E::UnknownContentError);
+    const bool serverError = code >= int(E::InternalServerError) && code <= int(E::UnknownServerError);
+    return !contentError && !serverError;
+}
+
+QString failureMessage(const QByteArray &body, int status)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isObject()) {
+        const QJsonObject object = document.object();
+        const QJsonValue message = object.value(QLatin1String("message"));
+        if (message.isString())
+            return message.toString();
+        const QJsonValue error = object.value(QLatin1String("error"));
+        if (error.isString())
+            return error.toString();
+    }
+    return QStringLiteral("HTTP %1").arg(status);
+}
+} // namespace
+
+CloudStorageService::CloudStorageService(QObject *parent)
+    : CloudStorageService(ServiceEndpoint::builtInBaseURL(), defaultLegacyStatePath(), parent)
+{
+}
+
+CloudStorageService::CloudStorageService(QUrl baseURL, std::optional<QString> legacyStatePath, QObject *parent)
+    : QObject(parent), m_baseURL(std::move(baseURL)), m_legacyStatePath(std::move(legacyStatePath)),
+      m_spacesModel(new ValueListModel(&CloudSpace::staticMetaObject, this)),
+      m_filesModel(new ValueListModel(&CloudFile::staticMetaObject, this))
+{
+}
+
+std::optional<QString> CloudStorageService::defaultLegacyStatePath()
+{
+    const QString dataDirectory = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataDirectory.isEmpty())
+        return std::nullopt;
+    return dataDirectory + QStringLiteral("/TolvoCloud/storage_state.json");
+}
+
+QString CloudStorageService::appVersion()
+{
+    return QStringLiteral(TOLVOAPP_VERSION);
+}
+
+void CloudStorageService::prepare(QNetworkRequest &request) const
+{
+    if (m_sslConfiguration)
+        request.setSslConfiguration(*m_sslConfiguration);
+}
+
+QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString path, Query query,
+                                                     std::optional<QJsonObject> body)
+{
+    const std::optional<QString> token = tokenProvider ? tokenProvider() : std::nullopt;
+    if (!token)
+        throw UploadError::serverError(QStringLiteral("You are not signed in. Add your account token, then try again."));
+
+    QUrl url = m_baseURL;
+    url.setPath(url.path() + path);
+    if (!query.isEmpty()) {
+        QUrlQuery items;
+        for (const auto &[key, value] : query)
+            items.addQueryItem(QString(key).replace(QLatin1Char('+'), QStringLiteral("%2B")),
+                               QString(value).replace(QLatin1Char('+'), QStringLiteral("%2B")));
+        url.setQuery(items);
+    }
+
+    QNetworkRequest request(url);
+    prepare(request);
+    request.setTransferTimeout(int(m_requestTimeout.count()));
+    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    request.setRawHeader("User-Agent", "TolvoCloud-Mac/" + appVersion().toUtf8());
+    QByteArray payload;
+    if (body) {
+        request.setRawHeader("Content-Type", "application/json");
+        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    }
+
+    ReplyPtr reply(body ? sharedNetworkManager()->sendCustomRequest(request, method.toLatin1(), payload)
+                        : sharedNetworkManager()->sendCustomRequest(request, method.toLatin1()));
+    co_await reply.get();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || isTransportFailure(reply->error()))
+        throw UploadError::networkError();
+    const int status = statusAttribute.toInt();
+    const QByteArray responseBody = reply->readAll();
+    if (status >= 200 && status <= 299)
+        co_return responseBody;
+    const QString message = failureMessage(responseBody, status);
+    if (status == 413)
+        throw UploadError::storageFull(message);
+    throw UploadError::serverError(message);
+}
+
+QCoro::Task<void> CloudStorageService::send(QString method, QString path, Query query, std::optional<QJsonObject> body)
+{
+    co_await perform(std::move(method), std::move(path), std::move(query), std::move(body));
+}
+
+// --- published state ---
+
+void CloudStorageService::setSpaces(QList<CloudSpace> spaces)
+{
+    if (m_spaces == spaces)
+        return;
+    m_spaces = std::move(spaces);
+    m_spacesModel->setValues(m_spaces);
+    emit spacesChanged();
+}
+
+void CloudStorageService::setFiles(QList<CloudFile> files)
+{
+    if (m_files == files)
+        return;
+    m_files = std::move(files);
+    m_filesModel->setValues(m_files);
+    emit filesChanged();
+}
+
+void CloudStorageService::setCurrentSpace(std::optional<CloudSpace> space)
+{
+    if (m_currentSpace == space)
+        return;
+    m_currentSpace = std::move(space);
+    emit currentSpaceChanged();
+}
+
+void CloudStorageService::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    emit isBusyChanged();
+}
+
+void CloudStorageService::setTotalUsedBytes(qint64 bytes)
+{
+    if (m_totalUsedBytes == bytes)
+        return;
+    m_totalUsedBytes = bytes;
+    emit totalUsedBytesChanged();
+}
+
+void CloudStorageService::setLastError(std::optional<QString> error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = std::move(error);
+    emit lastErrorChanged();
+}
+
+void CloudStorageService::setLimitBytes(qint64 bytes)
+{
+    if (m_limitBytes == bytes)
+        return;
+    m_limitBytes = bytes;
+    emit limitBytesChanged();
+}
+
+// --- Spaces and files ---
+
+QCoro::Task<void> CloudStorageService::loadSpaces()
+{
+    const std::optional<QString> token = tokenProvider ? tokenProvider() : std::nullopt;
+    if (!token) {
+        setSpaces({});
+        setFiles({});
+        setCurrentSpace(std::nullopt);
+        setTotalUsedBytes(0);
+        co_return;
+    }
+
+    SpacesResponse response;
+    try {
+        response = co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
+    } catch (const std::exception &error) {
+        const QString text = localizedDescription(error);
+        setLastError(text);
+        qCCritical(Log::storage).noquote() << "Loading spaces failed:" << text;
+        co_return;
+    }
+    setLimitBytes(response.usage.limit_bytes);
+    applySpaces(response.spaces, response.usage.used_bytes);
+    setLastError(std::nullopt);
+    co_await migrateLegacySpacesIfNeeded(response.spaces);
+}
+
+void CloudStorageService::applySpaces(const QList<RemoteSpace> &remoteSpaces, qint64 usedBytes)
+{
+    QList<CloudSpace> spaces;
+    spaces.reserve(remoteSpaces.size());
+    for (const RemoteSpace &remote : remoteSpaces)
+        spaces.append(makeCloudSpace(remote));
+
+    std::optional<CloudSpace> current;
+    if (m_currentSpace) {
+        for (const CloudSpace &space : spaces) {
+            if (space.id == m_currentSpace->id) {
+                current = space;
+                break;
+            }
+        }
+    }
+    if (!current && !spaces.isEmpty())
+        current = spaces.first();
+
+    setSpaces(std::move(spaces));
+    setTotalUsedBytes(usedBytes);
+    setCurrentSpace(current);
+
+    if (!current) {
+        setFiles({});
+        return;
+    }
+    const QString id = current->id;
+    startMainThreadTask(this, [this, id] { loadFiles(id); });
+}
+
+CloudSpace CloudStorageService::makeCloudSpace(const RemoteSpace &remote) const
+{
+    const QUrl publicUrl(remote.public_url, QUrl::StrictMode);
+    std::optional<QString> token;
+    if (publicUrl.isValid() && !remote.public_url.isEmpty())
+        token = publicUrl.fileName();
+    return CloudSpace::make(remote.id, token, remote.name, std::nullopt, QStringLiteral("folder.fill"),
+                            QStringLiteral("blue"), false, FileExpiryOption::never, remote.file_count,
+                            remote.storage_used_bytes, remote.public_url, remote.created_at);
+}
+
+CloudFile CloudStorageService::makeCloudFile(const RemoteFile &remote) const
+{
+    CloudFile file;
+    file.id = remote.id;
+    file.space_id = remote.space_id;
+    file.name = remote.name;
+    file.size = remote.size;
+    file.mime_type = remote.mime_type;
+    file.share_url = remote.share_url;
+    file.download_url = remote.download_url;
+    file.is_permanent = true;
+    file.expires_at = std::nullopt;
+    file.created_at = remote.created_at;
+    return file;
+}
+
+QCoro::Task<void> CloudStorageService::loadFiles(QString spaceId)
+{
+    FileListResponse response;
+    try {
+        const Query query{{QStringLiteral("space_id"), spaceId}};
+        response = co_await request<FileListResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/files"), query);
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+        co_return;
+    }
+    // Merge into the list as it is now: loads of other Spaces may have finished meanwhile.
+    QList<CloudFile> merged;
+    for (const CloudFile &file : m_files) {
+        if (file.space_id != spaceId)
+            merged.append(file);
+    }
+    for (const RemoteFile &remote : response.files)
+        merged.append(makeCloudFile(remote));
+    setFiles(std::move(merged));
+}
+
+void CloudStorageService::selectSpace(const CloudSpace &space)
+{
+    setCurrentSpace(space);
+    const QString id = space.id;
+    startMainThreadTask(this, [this, id] { loadFiles(id); });
+}
+
+QCoro::Task<void> CloudStorageService::createSpace(QString name)
+{
+    SpaceResponse response;
+    try {
+        const QJsonObject body{{QStringLiteral("name"), name}};
+        response = co_await request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), Query(), body);
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+        co_return;
+    }
+    const CloudSpace space = makeCloudSpace(response.space);
+    QList<CloudSpace> spaces = m_spaces;
+    spaces.append(space);
+    setSpaces(std::move(spaces));
+    selectSpace(space);
+    qCInfo(Log::storage).noquote() << "Created Space:" << name;
+}
+
+QCoro::Task<void> CloudStorageService::deleteSpace(CloudSpace space)
+{
+    try {
+        const Query query{{QStringLiteral("id"), space.id}};
+        co_await send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/space"), query);
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+        co_return;
+    }
+    if (m_currentSpace && m_currentSpace->id == space.id)
+        setCurrentSpace(std::nullopt);
+    co_await loadSpaces();
+}
+
+QCoro::Task<void> CloudStorageService::deleteFile(CloudFile file)
+{
+    try {
+        co_await deleteRemoteFile(file.id);
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+        co_return;
+    }
+    QList<CloudFile> remaining = m_files;
+    remaining.removeIf([&](const CloudFile &f) { return f.id == file.id; });
+    setFiles(std::move(remaining));
+    co_await loadSpaces();
+}
+
+QCoro::Task<void> CloudStorageService::deleteRemoteFile(QString id)
+{
+    const Query query{{QStringLiteral("id"), id}};
+    co_await send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/files"), query);
+}

@@ -1,0 +1,166 @@
+// The three-step file upload of CloudStorageService: upload URL, byte transfer, registration.
+#include "cloud/CloudStorageService.h"
+
+#include "cloud/Log.h"
+#include "platform/Clipboard.h"
+#include "platform/Network.h"
+#include "platform/TransferError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QCoro/QCoroNetworkReply>
+#include <memory>
+
+namespace {
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QString utf8OrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+} // namespace
+
+QString CloudStorageService::mimeType(const QUrl &fileURL)
+{
+    static const QHash<QString, QString> types{
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("heic"), QStringLiteral("image/heic")},
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
+        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("wav"), QStringLiteral("audio/wav")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("zip"), QStringLiteral("application/zip")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("json"), QStringLiteral("application/json")},
+    };
+    const QString name = fileURL.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("application/octet-stream");
+    return types.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
+}
+
+QCoro::Task<CloudFile> CloudStorageService::upload(QUrl fileURL, std::optional<QString> spaceId, bool copyLink,
+                                                   ProgressHandler progress)
+{
+    std::optional<QString> target = spaceId;
+    if (!target && m_currentSpace)
+        target = m_currentSpace->id;
+    if (!target)
+        throw UploadError::serverError(QStringLiteral("Create a Space first, then upload into it."));
+
+    setBusy(true);
+    CloudFile file;
+    try {
+        file = co_await uploadSteps(std::move(fileURL), *target, copyLink, std::move(progress));
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    setBusy(false);
+    co_return file;
+}
+
+QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString targetId, bool copyLink,
+                                                        ProgressHandler progress)
+{
+    const auto report = [&progress](double value) {
+        if (progress)
+            progress(value);
+    };
+
+    const QString localPath = fileURL.toLocalFile();
+    const QString fileName = fileURL.fileName();
+    const QFileInfo info(localPath);
+    const qint64 fileSize = info.exists() ? info.size() : 0;
+    const QString type = mimeType(fileURL);
+
+    const QJsonObject targetBody{{QStringLiteral("space_id"), targetId},
+                                 {QStringLiteral("file_name"), fileName},
+                                 {QStringLiteral("file_size"), fileSize}};
+    const Target destination =
+        co_await request<Target>(QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), Query(), targetBody);
+    report(0.02);
+
+    const QUrl uploadURL(destination.upload_url, QUrl::StrictMode);
+    if (!uploadURL.isValid() || uploadURL.isRelative() || uploadURL.host().isEmpty())
+        throw UploadError::responseParseError();
+
+    // The upload URL is a capability of its own: neither the bearer token nor the User-Agent goes there.
+    QNetworkRequest transfer(uploadURL);
+    prepare(transfer);
+    transfer.setRawHeader("Content-Type", type.toUtf8());
+    transfer.setRawHeader("x-upsert", "false");
+    transfer.setTransferTimeout(int(m_transferTimeout.count()));
+
+    auto source = std::make_unique<QFile>(localPath);
+    if (!source->open(QIODevice::ReadOnly))
+        throw TransferError(source->errorString());
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sharedNetworkManager()->put(transfer, source.get()));
+    // Progress arrives on the main thread; a total of 0 or less means the size is unknown (Qt also
+    // sends a closing 0/0), which reports nothing.
+    connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [progress](qint64 sent, qint64 total) {
+        if (total > 0 && progress)
+            progress(0.02 + 0.93 * (double(sent) / double(total)));
+    });
+    co_await reply.get();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool answered = statusAttribute.isValid()
+                          && (error == QNetworkReply::NoError || (int(error) >= 200 && int(error) < 300)
+                              || (int(error) >= 400 && int(error) < 500));
+    if (!answered)
+        throw TransferError(reply->errorString());
+    const int status = statusAttribute.toInt();
+    if (status < 200 || status > 299) {
+        throw UploadError::serverError(QStringLiteral("Upload of ") + fileName + QStringLiteral(" failed. ")
+                                       + utf8OrEmpty(reply->readAll()));
+    }
+    source.reset();
+
+    const QJsonObject registerBody{{QStringLiteral("space_id"), targetId},
+                                   {QStringLiteral("storage_path"), destination.storage_path},
+                                   {QStringLiteral("file_name"), fileName},
+                                   {QStringLiteral("mime_type"), type}};
+    const FileResponse registered =
+        co_await request<FileResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/files"), Query(), registerBody);
+    report(1.0);
+
+    const CloudFile file = makeCloudFile(registered.file);
+    if (m_currentSpace && m_currentSpace->id == targetId) {
+        QList<CloudFile> files = m_files;
+        files.prepend(file);
+        setFiles(std::move(files));
+    }
+    QList<CloudSpace> spaces = m_spaces;
+    for (CloudSpace &space : spaces) {
+        if (space.id == targetId) {
+            space.file_count += 1;
+            space.total_size += file.size;
+            break;
+        }
+    }
+    setSpaces(std::move(spaces));
+    setTotalUsedBytes(m_totalUsedBytes + file.size);
+
+    if (copyLink)
+        Clipboard::copyPlainText(file.share_url);
+    qCInfo(Log::upload).noquote() << "Uploaded" << fileName << "->" << file.share_url;
+    co_return file;
+}

@@ -1,0 +1,83 @@
+// One-time carry-over of Spaces named in the legacy local state file.
+#include "cloud/CloudStorageService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace {
+// Names of the Spaces in the legacy file; empty when it does not decode.
+QStringList legacySpaceNames(const QByteArray &content)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    const QJsonValue spaces = document.object().value(QLatin1String("spaces"));
+    if (!spaces.isArray())
+        return {};
+    QStringList names;
+    for (const QJsonValue &element : spaces.toArray()) {
+        const auto space = CloudSpace::fromJson(element);
+        if (!space)
+            return {};
+        names.append(space->name);
+    }
+    return names;
+}
+} // namespace
+
+QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteSpace> remoteSpaces)
+{
+    if (!migratesLegacySpaces || !m_legacyStatePath)
+        co_return;
+    // Space loads can overlap; a second migration while one is waiting on the service would create the
+    // same Spaces again before the file is moved aside.
+    if (m_migrating)
+        co_return;
+
+    const QString path = *m_legacyStatePath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        co_return;
+    file.close();
+
+    m_migrating = true;
+    QStringList candidates = legacySpaceNames(content);
+    candidates.removeAll(QStringLiteral("Main Storage"));
+
+    QSet<QString> existing;
+    for (const RemoteSpace &remote : remoteSpaces)
+        existing.insert(remote.name);
+
+    for (const QString &name : std::as_const(candidates)) {
+        if (existing.contains(name))
+            continue;
+        try {
+            const QJsonObject body{{QStringLiteral("name"), name}};
+            co_await request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), Query(), body);
+        } catch (const std::exception &) {
+            // A Space that could not be created is not tried again: the file is moved aside below.
+        }
+    }
+
+    // QFile::rename refuses to replace an existing target, so an earlier .migrated file is kept and this
+    // file stays for the next load.
+    QFile::rename(path, path + QStringLiteral(".migrated"));
+    m_migrating = false;
+
+    if (candidates.isEmpty())
+        co_return;
+    try {
+        const SpacesResponse refreshed =
+            co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
+        setLimitBytes(refreshed.usage.limit_bytes);
+        applySpaces(refreshed.spaces, refreshed.usage.used_bytes);
+    } catch (const std::exception &) {
+    }
+}

@@ -1,0 +1,219 @@
+// The one request path: URL, headers, body, outcome classification and error messages, against a real
+// server on loopback.
+#include "CloudFixture.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using tolvotest::Fault;
+
+namespace {
+// Runs a request and gives the thrown UploadError, or nothing when it succeeded.
+template <typename R> std::optional<UploadError> failureOf(CloudStorageService &service, QString method, QString path)
+{
+    try {
+        QCoro::waitFor(service.request<R>(method, path));
+    } catch (const UploadError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path)
+{
+    try {
+        QCoro::waitFor(service.send(method, path));
+    } catch (const UploadError &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+class TestRequestPath : public QObject {
+    Q_OBJECT
+
+private slots:
+    void getCarriesExactlyTheAgreedHeaders()
+    {
+        CloudFixture f;
+        f.server.setLimitBytes(12345);
+        const auto response = await(f.service.request<SpacesResponse>("GET", "/api/desktop/space"));
+        QCOMPARE(response.usage.limit_bytes, 12345);
+
+        const auto requests = f.server.requests("GET", "/api/desktop/space");
+        QCOMPARE(requests.size(), 1);
+        const auto &r = requests.first();
+        QCOMPARE(r.rawTarget, "/api/desktop/space"); // no "?" without a query
+        QCOMPARE(r.header("Authorization"), "Bearer " + f.server.token().toUtf8());
+        QCOMPARE(r.header("User-Agent"), "TolvoCloud-Mac/" + CloudStorageService::appVersion().toUtf8());
+        QCOMPARE(CloudStorageService::appVersion(), "1.0.0");
+        QVERIFY(!r.hasHeader("Content-Type"));
+        QVERIFY(r.body.isEmpty());
+    }
+
+    void postSendsCompactJsonAndDeleteSendsItsQuery()
+    {
+        CloudFixture f;
+        const QJsonObject body{{"name", "  Holiday & Co "}};
+        const auto created = await(f.service.request<SpaceResponse>("POST", "/api/desktop/space", {}, body));
+        const auto post = f.server.requests("POST", "/api/desktop/space").first();
+        QCOMPARE(post.header("Content-Type"), "application/json");
+        QCOMPARE(post.jsonBody(), body);
+
+        await(f.service.send("DELETE", "/api/desktop/space", {{"id", created.space.id}}));
+        const auto del = f.server.requests("DELETE", "/api/desktop/space").first();
+        QCOMPARE(del.query.size(), 1);
+        QCOMPARE(del.queryValue("id"), created.space.id);
+        QVERIFY(!del.hasHeader("Content-Type"));
+        QVERIFY(del.body.isEmpty());
+        QVERIFY(f.server.spaces().isEmpty());
+    }
+
+    void queryValuesAreEncoded()
+    {
+        CloudFixture f;
+        const QString awkward = "a+b&c=d e/ü?#";
+        const auto error = [&]() -> std::optional<UploadError> {
+            try {
+                QCoro::waitFor(f.service.send("DELETE", "/api/desktop/files", {{"id", awkward}}));
+            } catch (const UploadError &e) {
+                return e;
+            }
+            return std::nullopt;
+        }();
+        QVERIFY(error); // no such file
+        const auto sent = f.server.requests("DELETE", "/api/desktop/files").first();
+        QCOMPARE(sent.query.size(), 1);
+        QCOMPARE(sent.queryValue("id"), awkward);
+    }
+
+    void tokenRules()
+    {
+        CloudFixture f;
+        f.token = QString();
+        const auto unauthorized = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        QVERIFY(unauthorized);
+        QCOMPARE(f.server.requests().last().header("Authorization"), "Bearer "); // an empty token is still sent
+        QCOMPARE(unauthorized->kind(), UploadError::Kind::serverError);
+        QCOMPARE(unauthorized->message(), "Unauthorized");
+
+        f.server.clearRequests();
+        f.token.reset();
+        const auto noToken = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        QVERIFY(noToken);
+        QCOMPARE(noToken->kind(), UploadError::Kind::serverError);
+        QVERIFY(!noToken->message().isEmpty());
+        QVERIFY(f.server.requests().isEmpty());
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<int>("kind"); // -1: success
+        QTest::addColumn<QString>("message");
+        const auto server = int(UploadError::Kind::serverError);
+        const auto full = int(UploadError::Kind::storageFull);
+        const QByteArray json = "application/json";
+
+        QTest::newRow("200") << 200 << QByteArray("{}") << json << -1 << "";
+        QTest::newRow("299") << 299 << QByteArray("{}") << json << -1 << "";
+        QTest::newRow("300") << 300 << QByteArray("") << json << server << "HTTP 300";
+        QTest::newRow("413 message") << 413 << QByteArray(R"({"message":"Quota reached"})") << json << full
+                                     << "Quota reached";
+        QTest::newRow("413 not json") << 413 << QByteArray("<html>too big</html>") << QByteArray("text/html") << full
+                                      << "HTTP 413";
+        QTest::newRow("500 message wins") << 500 << QByteArray(R"({"error":"e","message":"m"})") << json << server << "m";
+        QTest::newRow("500 number message") << 500 << QByteArray(R"({"message":42,"error":"broken"})") << json << server
+                                            << "broken";
+        QTest::newRow("500 null message") << 500 << QByteArray(R"({"message":null,"error":"broken"})") << json << server
+                                          << "broken";
+        QTest::newRow("500 empty message") << 500 << QByteArray(R"({"message":""})") << json << server << "";
+        QTest::newRow("500 array") << 500 << QByteArray(R"(["message"])") << json << server << "HTTP 500";
+        QTest::newRow("500 empty object") << 500 << QByteArray("{}") << json << server << "HTTP 500";
+        QTest::newRow("500 empty body") << 500 << QByteArray() << json << server << "HTTP 500";
+        QTest::newRow("404 plain text") << 404 << QByteArray("nope") << QByteArray("text/plain") << server << "HTTP 404";
+    }
+
+    // send() ignores any successful body; failures classify the same way for both operations.
+    void outcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        CloudFixture f;
+        f.server.setFault("DELETE", "/api/desktop/files", Fault{status, body, contentType});
+        const auto error = sendFailure(f.service, "DELETE", "/api/desktop/files");
+        if (kind < 0) {
+            QVERIFY(!error);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QCOMPARE(error->message(), message);
+    }
+
+    void successfulBodiesMustDecode()
+    {
+        CloudFixture f;
+        for (const QByteArray &body : {QByteArray(), QByteArray("{}"), QByteArray("not json")}) {
+            f.server.setFault("GET", "/api/desktop/space", Fault{200, body});
+            const auto error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+            QVERIFY(error);
+            QCOMPARE(error->kind(), UploadError::Kind::responseParseError);
+        }
+    }
+
+    void transferFailuresAreNetworkErrors()
+    {
+        CloudFixture f;
+        Fault closed;
+        closed.closeConnection = true;
+        f.server.setFault("GET", "/api/desktop/space", closed);
+        auto error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(error->localizedDescription(), "Network connection failed during upload to tolvoweb.");
+
+        Fault slow;
+        slow.delayMs = 1500;
+        slow.status = 200;
+        slow.body = "{}";
+        f.server.setFault("GET", "/api/desktop/space", slow);
+        f.service.setRequestTimeout(std::chrono::milliseconds(200));
+        error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+
+        CloudStorageService nowhere(QUrl("http://127.0.0.1:1"), std::nullopt);
+        nowhere.tokenProvider = [] { return std::optional<QString>("t"); };
+        error = failureOf<SpacesResponse>(nowhere, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+    }
+
+    void httpsWithAnInjectedTrust()
+    {
+        tolvotest::LoopbackService::Options options;
+        options.https = true;
+        CloudFixture f(options);
+        f.server.addSpace("Secure");
+        const auto response = await(f.service.request<SpacesResponse>("GET", "/api/desktop/space"));
+        QCOMPARE(response.spaces.size(), 1);
+        QCOMPARE(response.spaces.first().name, "Secure");
+
+        // Without the test certificate the peer is not trusted.
+        CloudStorageService untrusting(f.server.baseUrl(), std::nullopt);
+        untrusting.tokenProvider = [&] { return f.token; };
+        const auto error = failureOf<SpacesResponse>(untrusting, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestPath)
+#include "tst_requestpath.moc"

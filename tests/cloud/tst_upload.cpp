@@ -1,0 +1,247 @@
+// The three-step upload: upload URL, streamed PUT, registration, and the bookkeeping afterwards.
+#include "CloudFixture.h"
+#include "platform/TransferError.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using tolvotest::Fault;
+
+namespace {
+QUrl makeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return QUrl::fromLocalFile(path);
+}
+
+// The thrown error of an upload, or nothing when it succeeded.
+std::exception_ptr uploadFailure(CloudStorageService &service, QUrl url, std::optional<QString> spaceId)
+{
+    try {
+        QCoro::waitFor(service.upload(url, spaceId, false, {}));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+std::optional<UploadError> asUploadError(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const UploadError &e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+} // namespace
+
+class TestUpload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mimeTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("upper case") << "PHOTO.JPG" << "image/jpeg";
+        QTest::newRow("jpeg") << "a.jpeg" << "image/jpeg";
+        QTest::newRow("heic") << "a.heic" << "image/heic";
+        QTest::newRow("mov") << "clip.mov" << "video/quicktime";
+        QTest::newRow("m4a") << "song.m4a" << "audio/mp4";
+        QTest::newRow("json") << "data.json" << "application/json";
+        QTest::newRow("double extension") << "archive.tar.gz" << "application/octet-stream";
+        QTest::newRow("no extension") << "README" << "application/octet-stream";
+        QTest::newRow("unknown") << "notes.md" << "application/octet-stream";
+    }
+
+    void mimeTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QCOMPARE(CloudStorageService::mimeType(QUrl::fromLocalFile("/tmp/" + name)), type);
+    }
+
+    void withoutTargetNothingHappens()
+    {
+        CloudFixture f;
+        QSignalSpy busy(&f.service, &CloudStorageService::isBusyChanged);
+        const auto error = asUploadError(uploadFailure(f.service, QUrl::fromLocalFile("/tmp/x.txt"), std::nullopt));
+        QVERIFY(error);
+        QCOMPARE(error->localizedDescription(), "Create a Space first, then upload into it.");
+        QVERIFY(f.server.requests().isEmpty());
+        QVERIFY(busy.isEmpty());
+    }
+
+    void uploadIntoTheCurrentSpace()
+    {
+        CloudFixture f;
+        const QString a = f.server.addSpace("Alpha");
+        f.server.addSpace("Beta");
+        await(f.service.loadSpaces());
+        QTRY_COMPARE(f.server.requests("GET", "/api/desktop/files").size(), 1);
+        QGuiApplication::clipboard()->setText("untouched");
+
+        QByteArray content(3 * 1024 * 1024 + 17, '\0');
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i * 31);
+        const QUrl url = makeFile(f.dir, "PHOTO.JPG", content);
+        QList<double> progress;
+        QSignalSpy busy(&f.service, &CloudStorageService::isBusyChanged);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Uploaded PHOTO.JPG -> http://127.0.0.1:\\d+/f/.+$"));
+        const CloudFile file =
+            await(f.service.upload(url, std::nullopt, true, [&](double p) { progress.append(p); }));
+
+        QCOMPARE(file.name, "PHOTO.JPG");
+        QCOMPARE(file.size, content.size());
+        QCOMPARE(file.mime_type, "image/jpeg");
+        QCOMPARE(f.server.storedBytes(file.id), content);
+        QCOMPARE(f.service.files().first(), file);
+        QCOMPARE(f.service.spaces().first().file_count, 1);
+        QCOMPARE(f.service.spaces().first().total_size, content.size());
+        QCOMPARE(f.service.spaces().at(1).file_count, 0);
+        QCOMPARE(f.service.totalUsedBytes(), content.size());
+        QCOMPARE(QGuiApplication::clipboard()->text(), file.share_url);
+        QCOMPARE(busy.size(), 2);
+        QVERIFY(!f.service.isBusy());
+
+        // The requests as the service saw them.
+        const auto target = f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody();
+        QCOMPARE(target, QJsonObject({{"space_id", a}, {"file_name", "PHOTO.JPG"}, {"file_size", content.size()}}));
+        const auto put = f.server.requests("PUT", "/upload").first();
+        QCOMPARE(put.header("Content-Type"), "image/jpeg");
+        QCOMPARE(put.header("x-upsert"), "false");
+        QVERIFY(!put.hasHeader("Authorization"));
+        QVERIFY(!put.header("User-Agent").contains("TolvoCloud"));
+        const auto registration = f.server.requests("POST", "/api/desktop/files").first().jsonBody();
+        QCOMPARE(registration.value("space_id").toString(), a);
+        QCOMPARE(registration.value("file_name").toString(), "PHOTO.JPG");
+        QCOMPARE(registration.value("mime_type").toString(), "image/jpeg");
+        QVERIFY(!registration.value("storage_path").toString().isEmpty());
+
+        // Progress: 0.02 first, rising, within the transfer's band, 1.0 last.
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(progress.first(), 0.02);
+        QCOMPARE(progress.last(), 1.0);
+        for (int i = 1; i < progress.size(); ++i)
+            QVERIFY2(progress[i] >= progress[i - 1], qPrintable(QString::number(progress[i])));
+        for (int i = 0; i + 1 < progress.size(); ++i)
+            QVERIFY(progress[i] >= 0.02 && progress[i] <= 0.95 + 1e-9);
+    }
+
+    void uploadIntoOtherSpaces()
+    {
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        const QString b = f.server.addSpace("Beta");
+        await(f.service.loadSpaces());
+        QTRY_COMPARE(f.server.requests("GET", "/api/desktop/files").size(), 1);
+        const QString unlisted = f.server.addSpace("Later");
+        QGuiApplication::clipboard()->setText("untouched");
+
+        const auto before = f.service.files();
+        await(f.service.upload(makeFile(f.dir, "a.txt", "hello"), b, false, {}));
+        QCOMPARE(f.service.files(), before);
+        QCOMPARE(f.service.spaces().at(1).file_count, 1);
+        QCOMPARE(f.service.spaces().at(1).total_size, 5);
+        QCOMPARE(f.service.totalUsedBytes(), 5);
+
+        const auto spaces = f.service.spaces();
+        await(f.service.upload(makeFile(f.dir, "b.txt", "abc"), unlisted, false, {}));
+        QCOMPARE(f.service.spaces(), spaces);
+        QCOMPARE(f.service.totalUsedBytes(), 8);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "untouched");
+    }
+
+    void registeredSizeIsTheOneCounted()
+    {
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        f.server.setRegisteredSizeOverride(999);
+        await(f.service.upload(makeFile(f.dir, "a.txt", "12345"), std::nullopt, false, {}));
+        QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody().value("file_size").toInteger(), 5);
+        QCOMPARE(f.service.spaces().first().total_size, 999);
+        QCOMPARE(f.service.totalUsedBytes(), 999);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected"); // the user text; "transfer" for the platform's own error
+        QTest::addColumn<int>("kind");         // UploadError kind, -1 when not an UploadError
+        const int server = int(UploadError::Kind::serverError);
+        QTest::newRow("PUT 403 text") << "put403" << "Upload of a.txt failed. Forbidden by policy" << server;
+        QTest::newRow("PUT 403 not UTF-8") << "put403bin" << "Upload of a.txt failed. " << server;
+        QTest::newRow("PUT 413 is not special") << "put413" << "Upload of a.txt failed. too big" << server;
+        QTest::newRow("storage full") << "limit" << "Storage limit reached" << int(UploadError::Kind::storageFull);
+        QTest::newRow("bad upload URL") << "badurl" << "Could not parse server upload response."
+                                        << int(UploadError::Kind::responseParseError);
+        QTest::newRow("registration fails") << "register500" << "HTTP 500" << server;
+        QTest::newRow("connection dropped") << "putclosed" << "transfer" << -1;
+        QTest::newRow("missing file") << "missing" << "transfer" << -1;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        QFETCH(int, kind);
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        QUrl url = makeFile(f.dir, "a.txt", "hello");
+        if (setup == "put403")
+            f.server.setFault("PUT", "/upload", Fault{403, "Forbidden by policy", "text/plain"});
+        if (setup == "put403bin")
+            f.server.setFault("PUT", "/upload", Fault{403, QByteArray("\xff\xfe\xc3", 3), "text/plain"});
+        if (setup == "put413")
+            f.server.setFault("PUT", "/upload", Fault{413, "too big", "text/plain"});
+        if (setup == "limit")
+            f.server.setLimitBytes(3);
+        if (setup == "badurl")
+            f.server.setUploadUrlOverride(QString("not a url"));
+        if (setup == "register500")
+            f.server.setFault("POST", "/api/desktop/files", Fault{500, ""});
+        if (setup == "putclosed") {
+            Fault closed;
+            closed.closeConnection = true;
+            f.server.setFault("PUT", "/upload", closed);
+        }
+        if (setup == "missing")
+            url = QUrl::fromLocalFile(f.dir.filePath("gone.txt"));
+
+        const std::exception_ptr error = uploadFailure(f.service, url, std::nullopt);
+        QVERIFY(error);
+        QVERIFY(!f.service.isBusy());
+        QCOMPARE(f.service.totalUsedBytes(), 0);
+        QCOMPARE(f.service.spaces().first().file_count, 0);
+        QCOMPARE(f.service.lastError(), std::nullopt);
+        const auto uploadError = asUploadError(error);
+        if (kind < 0) {
+            QVERIFY(!uploadError);
+            try {
+                std::rethrow_exception(error);
+            } catch (const TransferError &transfer) {
+                QVERIFY(!transfer.localizedDescription().isEmpty());
+            }
+        } else {
+            QVERIFY(uploadError);
+            QCOMPARE(int(uploadError->kind()), kind);
+            QCOMPARE(uploadError->localizedDescription(), expected);
+        }
+        if (setup == "missing")
+            QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody().value("file_size").toInteger(),
+                     0);
+    }
+};
+
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"
