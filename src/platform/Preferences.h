@@ -20,6 +20,7 @@ public:
     std::optional<QByteArray> data(const QString &key) const;
     // Replaces the key's value. Returns false when the value could not be written (the old one stays).
     bool setData(const QString &key, const QByteArray &value);
+    // Returns false only when a stored value could not be deleted.
     bool remove(const QString &key);
 
 private:

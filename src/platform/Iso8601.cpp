@@ -1,0 +1,48 @@
+#include "Iso8601.h"
+
+#include <QRegularExpression>
+
+namespace Iso8601 {
+
+QString format(const QDateTime &time)
+{
+    if (!time.isValid())
+        return {};
+    // Built by hand rather than with QDateTime::toString so no locale can touch the digits.
+    const QDateTime utc = time.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second());
+}
+
+std::optional<QDateTime> parse(const QString &text)
+{
+    // [0-9] rather than \d, which could also match other scripts' digits.
+    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})"
+                                                           "T([0-9]{2}):([0-9]{2}):([0-9]{2})"
+                                                           "(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))\\z"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto field = [&match](int n) { return match.capturedView(n).toInt(); };
+
+    const QDate date(field(1), field(2), field(3));
+    const QTime time(field(4), field(5), field(6));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+
+    int offsetSeconds = 0;
+    if (match.capturedLength(7) == 0) {
+        const int hours = field(9);
+        const int minutes = field(10);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 60 + minutes) * 60;
+        if (match.capturedView(8) == u"-")
+            offsetSeconds = -offsetSeconds;
+    }
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+} // namespace Iso8601

@@ -1,0 +1,167 @@
+#include "platform/ValueListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Item {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(int progress MEMBER progress)
+
+public:
+    QString id;
+    int progress = 0;
+    bool operator==(const Item &) const = default;
+};
+
+// "a b:5 c" is three items; the number after a colon is the progress.
+QList<Item> items(const QString &text)
+{
+    QList<Item> result;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = word.split(u':');
+        result.append(Item{parts.at(0), parts.size() > 1 ? parts.at(1).toInt() : 0});
+    }
+    return result;
+}
+
+int roleOf(const QAbstractItemModel &model, const QByteArray &name)
+{
+    return model.roleNames().key(name, -1);
+}
+
+} // namespace
+
+class TestValueListModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roles()
+    {
+        ValueListModel model(&Item::staticMetaObject);
+        model.setValues(items("a:7"));
+        const QModelIndex index = model.index(0);
+        QCOMPARE(model.data(index, roleOf(model, "id")), QVariant("a"));
+        QCOMPARE(model.data(index, roleOf(model, "progress")), QVariant(7));
+        QCOMPARE(model.data(index, roleOf(model, "modelData")).value<Item>(), (Item{"a", 7}));
+        QCOMPARE(model.get(0).value<Item>(), (Item{"a", 7}));
+        QVERIFY(!model.get(1).isValid());
+        QVERIFY(!model.get(-1).isValid());
+    }
+
+    void apply_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("fill") << ""
+                              << "a b c";
+        QTest::newRow("clear") << "a b c"
+                               << "";
+        QTest::newRow("insert at front") << "b c"
+                                         << "a b c";
+        QTest::newRow("insert runs") << "b e"
+                                     << "a b c d e f";
+        QTest::newRow("remove runs") << "a b c d e f"
+                                     << "b e";
+        QTest::newRow("last to front") << "a b c d"
+                                       << "d a b c";
+        QTest::newRow("first to last") << "a b c d"
+                                       << "b c d a";
+        QTest::newRow("reverse") << "a b c d e"
+                                 << "e d c b a";
+        QTest::newRow("change in place") << "a b:1 c"
+                                         << "a b:2 c";
+        QTest::newRow("everything at once") << "a b:1 c d e:3"
+                                            << "x e:4 c y a b:1";
+        QTest::newRow("all replaced") << "a b"
+                                      << "c d";
+        QTest::newRow("repeated ids") << "a b"
+                                      << "a b:1 a";
+        QTest::newRow("from repeated ids") << "a a b"
+                                           << "b:2 a";
+    }
+    // Every update leaves the model equal to the new list, keeps the item model contract, and keeps each
+    // surviving row's persistent index on its own item (which a reset or a wrong move would break).
+    void apply()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const QList<Item> oldItems = items(before);
+        const QList<Item> newItems = items(after);
+
+        ValueListModel model(&Item::staticMetaObject);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setValues(oldItems);
+
+        QList<QPersistentModelIndex> persistent;
+        for (int row = 0; row < model.rowCount(); ++row)
+            persistent.append(QPersistentModelIndex(model.index(row)));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy counts(&model, &ValueListModel::countChanged);
+
+        model.setValues(newItems);
+
+        QCOMPARE(model.rowCount(), newItems.size());
+        QCOMPARE(model.count(), newItems.size());
+        for (int row = 0; row < newItems.size(); ++row) {
+            QCOMPARE(model.get(row).value<Item>(), newItems.at(row));
+            QCOMPARE(model.data(model.index(row), roleOf(model, "progress")),
+                     QVariant(newItems.at(row).progress));
+        }
+        QCOMPARE(counts.size(), oldItems.size() == newItems.size() ? 0 : 1);
+
+        const auto idsOf = [](const QList<Item> &list) {
+            QSet<QString> ids;
+            for (const Item &item : list)
+                ids.insert(item.id);
+            return ids;
+        };
+        const QSet<QString> newIds = idsOf(newItems);
+        const bool repeated = idsOf(oldItems).size() != oldItems.size() || newIds.size() != newItems.size();
+        QCOMPARE(resets.size(), repeated ? 1 : 0);
+        if (repeated)
+            return;
+        for (int i = 0; i < oldItems.size(); ++i) {
+            const QString &id = oldItems.at(i).id;
+            QCOMPARE(persistent.at(i).isValid(), newIds.contains(id));
+            if (persistent.at(i).isValid())
+                QCOMPARE(persistent.at(i).data(roleOf(model, "id")).toString(), id);
+        }
+    }
+
+    // A progress tick repaints its own row and nothing else; an unchanged list signals nothing at all.
+    void signalsOfAnInPlaceChange()
+    {
+        ValueListModel model(&Item::staticMetaObject);
+        model.setValues(items("a b:10 c"));
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy count(&model, &ValueListModel::countChanged);
+        const auto noStructuralSignal = [&] {
+            return inserted.isEmpty() && removed.isEmpty() && moved.isEmpty() && reset.isEmpty() &&
+                   layout.isEmpty() && count.isEmpty();
+        };
+
+        model.setValues(items("a b:11 c"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(1));
+        QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(1));
+        QVERIFY(noStructuralSignal());
+
+        changed.clear();
+        model.setValues(items("a b:11 c"));
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(noStructuralSignal());
+    }
+};
+
+QTEST_MAIN(TestValueListModel)
+#include "tst_valuelistmodel.moc"
