@@ -20,19 +20,6 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-// A reply that carries an HTTP status is an answer of the service, whatever Qt made of the status;
-// failures below HTTP (connection, TLS, time-out) carry none or come with a network-level error.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    using E = QNetworkReply::NetworkError;
-    if (error == E::NoError)
-        return false;
-    const int code = int(error);
-    const bool contentError = code >= int(E::ContentAccessDenied) && code <= int(E::UnknownContentError);
-    const bool serverError = code >= int(E::InternalServerError) && code <= int(E::UnknownServerError);
-    return !contentError && !serverError;
-}
-
 QString failureMessage(const QByteArray &body, int status)
 {
     QJsonParseError parseError{};
@@ -113,10 +100,9 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
                         : sharedNetworkManager()->sendCustomRequest(request, method.toLatin1()));
     co_await reply.get();
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || isTransportFailure(reply->error()))
+    if (isTransportFailure(reply.get()))
         throw UploadError::networkError();
-    const int status = statusAttribute.toInt();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray responseBody = reply->readAll();
     if (status >= 200 && status <= 299)
         co_return responseBody;

@@ -120,14 +120,9 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     });
     co_await reply.get();
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool answered = statusAttribute.isValid()
-                          && (error == QNetworkReply::NoError || (int(error) >= 200 && int(error) < 300)
-                              || (int(error) >= 400 && int(error) < 500));
-    if (!answered)
+    if (isTransportFailure(reply.get()))
         throw TransferError(reply->errorString());
-    const int status = statusAttribute.toInt();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
         throw UploadError::serverError(QStringLiteral("Upload of ") + fileName + QStringLiteral(" failed. ")
                                        + utf8OrEmpty(reply->readAll()));

@@ -48,7 +48,8 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
     file.close();
 
     m_migrating = true;
-    QStringList candidates = legacySpaceNames(content);
+    const QStringList legacyNames = legacySpaceNames(content);
+    QStringList candidates = legacyNames;
     candidates.removeAll(QStringLiteral("Main Storage"));
 
     QSet<QString> existing;
@@ -71,7 +72,8 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
     QFile::rename(path, path + QStringLiteral(".migrated"));
     m_migrating = false;
 
-    if (candidates.isEmpty())
+    // Refreshed whenever the file named any Space, "Main Storage" alone included.
+    if (legacyNames.isEmpty())
         co_return;
     try {
         const SpacesResponse refreshed =

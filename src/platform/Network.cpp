@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 QNetworkAccessManager *sharedNetworkManager()
 {
@@ -12,4 +13,14 @@ QNetworkAccessManager *sharedNetworkManager()
         return m;
     }();
     return manager;
+}
+
+bool isTransportFailure(const QNetworkReply *reply)
+{
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return true;
+    const QNetworkReply::NetworkError error = reply->error();
+    // Qt turns HTTP statuses into content, protocol-operation and server errors; the network-layer and
+    // proxy errors (below 200) and a broken protocol mean the answer did not arrive whole.
+    return (error > QNetworkReply::NoError && int(error) < 200) || error == QNetworkReply::ProtocolFailure;
 }

@@ -2,6 +2,7 @@
 
 // A storage service wired to a fresh loopback service, with its legacy file in a temporary folder.
 #include "cloud/CloudStorageService.h"
+#include "support/Await.h"
 #include "support/LoopbackService.h"
 
 #include <QCoro/QCoroTask>
@@ -26,12 +27,3 @@ struct CloudFixture {
     CloudStorageService service;
 };
 
-// Runs a task to its end on a nested event loop.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-inline void await(QCoro::Task<void> task)
-{
-    QCoro::waitFor(std::move(task));
-}

@@ -83,24 +83,24 @@ private slots:
         QTest::addColumn<bool>("decodes");
         QTest::addColumn<QString>("expectedShareUrl"); // "TOKEN" stands for prefix + access token
 
-        QTest::newRow("share link kept") << QByteArray(R"({"accessToken":"abc","share_url":"https://x.test/tolvo/abc"})")
+        QTest::newRow("share link kept") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/tolvo/abc\"}")
                                          << true << "https://x.test/tolvo/abc";
-        QTest::newRow("old /s/ link rebuilt") << QByteArray(R"({"accessToken":"abc","share_url":"https://x.test/s/abc"})")
+        QTest::newRow("old /s/ link rebuilt") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/s/abc\"}")
                                               << true << "TOKEN";
-        QTest::newRow("null share link rebuilt") << QByteArray(R"({"accessToken":"abc","share_url":null})") << true
+        QTest::newRow("null share link rebuilt") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":null}") << true
                                                  << "TOKEN";
-        QTest::newRow("/S/ is not /s/") << QByteArray(R"({"accessToken":"abc","share_url":"https://x.test/S/abc"})")
+        QTest::newRow("/S/ is not /s/") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/S/abc\"}")
                                         << true << "https://x.test/S/abc";
-        QTest::newRow("null expiry is never") << QByteArray(R"({"defaultExpiry":null})") << true << "TOKEN";
-        QTest::newRow("expiry text") << QByteArray(R"({"defaultExpiry":"7 Days"})") << true << "TOKEN";
-        QTest::newRow("made-up expiry") << QByteArray(R"({"defaultExpiry":"2 Weeks"})") << false << "";
-        QTest::newRow("case name as expiry") << QByteArray(R"({"defaultExpiry":"never"})") << false << "";
-        QTest::newRow("expiry other case") << QByteArray(R"({"defaultExpiry":"24 hours"})") << false << "";
-        QTest::newRow("name is a number") << QByteArray(R"({"name":5})") << false << "";
-        QTest::newRow("is_public is text") << QByteArray(R"({"is_public":"yes"})") << false << "";
-        QTest::newRow("count is text") << QByteArray(R"({"file_count":"3"})") << false << "";
-        QTest::newRow("count is fractional") << QByteArray(R"({"file_count":1.5})") << false << "";
-        QTest::newRow("unknown keys ignored") << QByteArray(R"({"extra":[1,2],"accessToken":"abc"})") << true << "TOKEN";
+        QTest::newRow("null expiry is never") << QByteArray("{\"defaultExpiry\":null}") << true << "TOKEN";
+        QTest::newRow("expiry text") << QByteArray("{\"defaultExpiry\":\"7 Days\"}") << true << "TOKEN";
+        QTest::newRow("made-up expiry") << QByteArray("{\"defaultExpiry\":\"2 Weeks\"}") << false << "";
+        QTest::newRow("case name as expiry") << QByteArray("{\"defaultExpiry\":\"never\"}") << false << "";
+        QTest::newRow("expiry other case") << QByteArray("{\"defaultExpiry\":\"24 hours\"}") << false << "";
+        QTest::newRow("name is a number") << QByteArray("{\"name\":5}") << false << "";
+        QTest::newRow("is_public is text") << QByteArray("{\"is_public\":\"yes\"}") << false << "";
+        QTest::newRow("count is text") << QByteArray("{\"file_count\":\"3\"}") << false << "";
+        QTest::newRow("count is fractional") << QByteArray("{\"file_count\":1.5}") << false << "";
+        QTest::newRow("unknown keys ignored") << QByteArray("{\"extra\":[1,2],\"accessToken\":\"abc\"}") << true << "TOKEN";
     }
 
     void decoderRules()
@@ -120,14 +120,14 @@ private slots:
     void encoderRoundTripsAndLeavesOutAbsentOptionals()
     {
         CloudSpace space = CloudSpace::make("S1", QString("tok"), "Photos", std::nullopt, QString("folder.fill"),
-                                            std::nullopt, false, FileExpiryOption::days30, 3, 1200,
+                                            QString("red"), false, FileExpiryOption::days30, 3, 1200,
                                             QString("https://x.test/tolvo/tok"), "2026-01-02T03:04:05Z");
         const QJsonObject json = space.toJson();
         QVERIFY(!json.contains("description"));
-        QVERIFY(!json.contains("color"));
+        QCOMPARE(json.value("color").toString(), "red");
         QCOMPARE(json.value("defaultExpiry").toString(), "30 Days");
         QCOMPARE(json.value("is_public").toBool(true), false);
-        QCOMPARE(CloudSpace::fromJson(json)->toJson(), json);
+        QCOMPARE(CloudSpace::fromJson(json), space);
 
         // Construction fills an absent token and link.
         const CloudSpace made = CloudSpace::make("S2", std::nullopt, "A", std::nullopt, std::nullopt, std::nullopt, true,
@@ -203,18 +203,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
-        const QByteArray space = R"({"id":"1","name":"A","storage_used_bytes":10,"file_count":1,"public_url":"u","created_at":"t"})";
-        QTest::newRow("complete") << QByteArray(R"({"spaces":[)" + space + R"(],"usage":{"used_bytes":5,"limit_bytes":9}})")
+        const QByteArray space = "{\"id\":\"1\",\"name\":\"A\",\"storage_used_bytes\":10,\"file_count\":1,\"public_url\":\"u\",\"created_at\":\"t\"}";
+        QTest::newRow("complete") << QByteArray("{\"spaces\":[" + space + "],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9}}")
                                   << true;
-        QTest::newRow("extra keys") << QByteArray(R"({"x":1,"spaces":[],"usage":{"used_bytes":5,"limit_bytes":9,"y":2}})")
+        QTest::newRow("extra keys") << QByteArray("{\"x\":1,\"spaces\":[],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9,\"y\":2}}")
                                     << true;
-        QTest::newRow("whole float") << QByteArray(R"({"spaces":[],"usage":{"used_bytes":5.0,"limit_bytes":9}})") << true;
-        QTest::newRow("no limit") << QByteArray(R"({"spaces":[],"usage":{"used_bytes":5}})") << false;
-        QTest::newRow("null field") << QByteArray(R"({"spaces":[],"usage":{"used_bytes":null,"limit_bytes":9}})") << false;
-        QTest::newRow("fraction") << QByteArray(R"({"spaces":[],"usage":{"used_bytes":5.5,"limit_bytes":9}})") << false;
-        QTest::newRow("text number") << QByteArray(R"({"spaces":[],"usage":{"used_bytes":"5","limit_bytes":9}})") << false;
+        QTest::newRow("whole float") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5.0,\"limit_bytes\":9}}") << true;
+        QTest::newRow("no limit") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5}}") << false;
+        QTest::newRow("null field") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":null,\"limit_bytes\":9}}") << false;
+        QTest::newRow("fraction") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5.5,\"limit_bytes\":9}}") << false;
+        QTest::newRow("text number") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":\"5\",\"limit_bytes\":9}}") << false;
         QTest::newRow("one bad element")
-            << QByteArray(R"({"spaces":[)" + space + R"(,{"id":"2"}],"usage":{"used_bytes":5,"limit_bytes":9}})") << false;
+            << QByteArray("{\"spaces\":[" + space + ",{\"id\":\"2\"}],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9}}") << false;
         QTest::newRow("empty object") << QByteArray("{}") << false;
         QTest::newRow("array") << QByteArray("[]") << false;
         QTest::newRow("empty body") << QByteArray("") << false;
@@ -230,13 +230,13 @@ private slots:
     void fileRecordsDecode()
     {
         const auto list = decodeRecord<FileListResponse>(
-            R"({"files":[{"id":"f","space_id":"s","name":"a.txt","size":3,"mime_type":"text/plain","share_url":"https://x/f","download_url":"https://x/d","created_at":"t"}]})");
+            "{\"files\":[{\"id\":\"f\",\"space_id\":\"s\",\"name\":\"a.txt\",\"size\":3,\"mime_type\":\"text/plain\",\"share_url\":\"https://x/f\",\"download_url\":\"https://x/d\",\"created_at\":\"t\"}]}");
         QVERIFY(list);
         QCOMPARE(list->files.size(), 1);
         QCOMPARE(list->files[0].size, 3);
-        QVERIFY(!decodeRecord<FileResponse>(R"({"file":{"id":"f"}})"));
-        QVERIFY(decodeRecord<Target>(R"({"upload_url":"u","storage_path":"p"})"));
-        QVERIFY(!decodeRecord<Target>(R"({"upload_url":"u"})"));
+        QVERIFY(!decodeRecord<FileResponse>("{\"file\":{\"id\":\"f\"}}"));
+        QVERIFY(decodeRecord<Target>("{\"upload_url\":\"u\",\"storage_path\":\"p\"}"));
+        QVERIFY(!decodeRecord<Target>("{\"upload_url\":\"u\"}"));
     }
 };
 

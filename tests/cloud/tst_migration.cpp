@@ -117,8 +117,8 @@ private slots:
         f.server.setFault("POST", "/api/desktop/space", slow);
         auto first = f.service.loadSpaces();
         auto second = f.service.loadSpaces();
-        QCoro::waitFor(std::move(first));
-        QCoro::waitFor(std::move(second));
+        await(std::move(first));
+        await(std::move(second));
         QCOMPARE(createdNames(f.server), QStringList{"Trip"});
 
         // Moved aside: later loads make no further request.

@@ -143,8 +143,8 @@ private slots:
         auto first = f.service.loadFiles(a);
         QTest::qWait(50);
         auto second = f.service.loadFiles(b);
-        QCoro::waitFor(std::move(second));
-        QCoro::waitFor(std::move(first));
+        await(std::move(second));
+        await(std::move(first));
         QCOMPARE(fileNames(f.service.files()), QStringList({"b.txt", "a2.txt", "a.txt"}));
     }
 
@@ -213,7 +213,7 @@ private slots:
         auto task = f.service.deleteFile(drop);
         QTRY_VERIFY(!filesChanged.isEmpty());
         QCOMPARE(fileNames(f.service.files()), QStringList({"keep.txt"}));
-        QCoro::waitFor(std::move(task));
+        await(std::move(task));
         QCOMPARE(f.service.spaces().first().file_count, 1);
         QCOMPARE(f.service.totalUsedBytes(), 1);
         QCOMPARE(f.service.lastError(), std::nullopt); // the reload succeeded

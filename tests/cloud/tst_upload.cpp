@@ -23,7 +23,7 @@ QUrl makeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &c
 std::exception_ptr uploadFailure(CloudStorageService &service, QUrl url, std::optional<QString> spaceId)
 {
     try {
-        QCoro::waitFor(service.upload(url, spaceId, false, {}));
+        await(service.upload(url, spaceId, false, {}));
     } catch (...) {
         return std::current_exception();
     }
