@@ -1,0 +1,253 @@
+#include "platform/SoftwareUpdater.h"
+
+#include "platform/Iso8601.h"
+#include "platform/Network.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QVersionNumber>
+#include <algorithm>
+#include <memory>
+
+namespace {
+constexpr qint64 checkInterval = 24LL * 60 * 60 * 1000;
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+struct CheckResult {
+    SoftwareUpdater::Outcome outcome = SoftwareUpdater::Outcome::Failed;
+    QString text;
+    QUrl downloadUrl;
+};
+
+bool isWebUrl(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
+}
+
+// A stored preference holds one JSON value; a top-level scalar parses only inside an array.
+std::optional<QJsonValue> storedValue(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson('[' + *bytes + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first();
+}
+
+QString failure(const QString &reason)
+{
+    return SoftwareUpdater::tr("Could not check for updates. %1").arg(reason);
+}
+
+CheckResult evaluateFeed(const QByteArray &body)
+{
+    const CheckResult invalid{SoftwareUpdater::Outcome::Failed,
+                              failure(SoftwareUpdater::tr("The update information is not valid.")),
+                              {}};
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return invalid;
+    const QJsonObject feed = document.object();
+    const QJsonValue versionValue = feed.value(QLatin1String("version"));
+    const QJsonValue urlValue = feed.value(QLatin1String("url"));
+    const QJsonValue notesValue = feed.value(QLatin1String("notes"));
+    if (!versionValue.isString() || !urlValue.isString() ||
+        !(notesValue.isUndefined() || notesValue.isString()))
+        return invalid;
+
+    const QString versionText = versionValue.toString();
+    qsizetype suffix = 0;
+    const QVersionNumber available = QVersionNumber::fromString(versionText, &suffix);
+    if (available.isNull() || suffix != versionText.size())
+        return invalid;
+    // The feed is outside input: only a web page may be offered to the browser.
+    const QUrl url(urlValue.toString(), QUrl::StrictMode);
+    if (!isWebUrl(url))
+        return invalid;
+
+    const QString current = SoftwareUpdater::currentVersion();
+    // Trailing zeros carry no meaning: 1.2 and 1.2.0 are the same release.
+    if (QVersionNumber::compare(available.normalized(), QVersionNumber::fromString(current).normalized()) <=
+        0)
+        return {SoftwareUpdater::Outcome::UpToDate,
+                SoftwareUpdater::tr("You're up to date. TolvoCloud %1 is the newest version available.")
+                    .arg(current),
+                {}};
+
+    QString text = SoftwareUpdater::tr("TolvoCloud %1 is available. You have %2.").arg(versionText, current);
+    const QString notes = notesValue.toString().trimmed();
+    if (!notes.isEmpty())
+        text += QStringLiteral("\n\n") + notes;
+    text += QStringLiteral("\n\n") +
+            SoftwareUpdater::tr("Get it from %1 or your distribution's package manager.").arg(url.toString());
+    return {SoftwareUpdater::Outcome::UpdateAvailable, text, url};
+}
+
+QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration> sslConfiguration,
+                                   std::chrono::milliseconds timeout)
+{
+    if (!isWebUrl(feedUrl))
+        co_return CheckResult{SoftwareUpdater::Outcome::Failed,
+                              failure(SoftwareUpdater::tr("The update feed address is not valid.")),
+                              {}};
+
+    QNetworkRequest request(feedUrl);
+    if (sslConfiguration)
+        request.setSslConfiguration(*sslConfiguration);
+    request.setTransferTimeout(int(timeout.count()));
+    ReplyPtr reply(sharedNetworkManager()->get(request));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() != QNetworkReply::NoError) {
+        QString reason = reply->errorString();
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+            reason = SoftwareUpdater::tr("The update server answered HTTP %1.").arg(status.toInt());
+        else if (reply->error() == QNetworkReply::OperationCanceledError)
+            reason = SoftwareUpdater::tr("The update server did not answer in time.");
+        co_return CheckResult{SoftwareUpdater::Outcome::Failed, failure(reason), {}};
+    }
+    co_return evaluateFeed(reply->readAll());
+}
+} // namespace
+
+QUrl SoftwareUpdater::defaultFeedUrl()
+{
+    const QByteArray configured = qgetenv("TOLVOAPP_UPDATE_FEED_URL");
+    return QUrl(configured.isEmpty() ? QStringLiteral(TOLVOAPP_UPDATE_FEED_URL_DEFAULT)
+                                     : QString::fromUtf8(configured));
+}
+
+QString SoftwareUpdater::currentVersion()
+{
+    return QStringLiteral(TOLVOAPP_VERSION);
+}
+
+SoftwareUpdater::SoftwareUpdater(QObject *parent) : SoftwareUpdater(Preferences(), defaultFeedUrl(), parent)
+{
+}
+
+SoftwareUpdater::SoftwareUpdater(Preferences preferences, QUrl feedUrl, QObject *parent)
+    : QObject(parent), m_preferences(std::move(preferences)), m_feedUrl(std::move(feedUrl))
+{
+    if (const auto value = storedValue(m_preferences.data(automaticChecksKey)); value && value->isBool())
+        m_automaticChecks = value->toBool();
+    if (const auto value = storedValue(m_preferences.data(lastCheckDateKey)); value && value->isString())
+        m_lastCheckDate = Iso8601::parse(value->toString());
+
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // A check under way reschedules when it ends.
+        if (!m_checking)
+            runCheck(false);
+    });
+}
+
+SoftwareUpdater::~SoftwareUpdater() = default;
+
+void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool enabled)
+{
+    if (m_automaticChecks == enabled)
+        return;
+    m_automaticChecks = enabled;
+    m_preferences.setData(automaticChecksKey,
+                          enabled ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+    scheduleAutomaticCheck();
+}
+
+void SoftwareUpdater::checkForUpdates()
+{
+    if (!m_checking)
+        runCheck(true);
+}
+
+void SoftwareUpdater::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    scheduleAutomaticCheck();
+}
+
+void SoftwareUpdater::scheduleAutomaticCheck()
+{
+    m_timer.stop();
+    m_nextCheckDate.reset();
+    if (!m_started || !m_automaticChecks)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qint64 wait = m_firstCheckDelay.count();
+    if (m_lastCheckDate) {
+        // A last check in the future (a clock set back) still waits no more than one interval.
+        const qint64 due = std::min(now.msecsTo(m_lastCheckDate->addMSecs(checkInterval)), checkInterval);
+        wait = std::max(wait, due);
+    }
+    m_timer.start(int(wait));
+    m_nextCheckDate = now.addMSecs(wait);
+}
+
+QCoro::Task<void> SoftwareUpdater::runCheck(bool userInitiated)
+{
+    m_checking = true;
+    m_timer.stop();
+    m_nextCheckDate.reset();
+    emit canCheckForUpdatesChanged();
+
+    QPointer<SoftwareUpdater> self(this);
+    const CheckResult result = co_await fetchFeed(m_feedUrl, m_sslConfiguration, m_transferTimeout);
+    if (!self)
+        co_return;
+
+    // An attempted check counts, as it does for the schedule: a failing feed is retried a day later, not
+    // hammered at every start.
+    const QString stamp = Iso8601::format(QDateTime::currentDateTimeUtc());
+    m_lastCheckDate = Iso8601::parse(stamp);
+    m_preferences.setData(lastCheckDateKey, '"' + stamp.toUtf8() + '"');
+    m_checking = false;
+    scheduleAutomaticCheck();
+    emit canCheckForUpdatesChanged();
+
+    if (userInitiated || result.outcome == Outcome::UpdateAvailable)
+        showDialog(result.outcome, result.text, result.downloadUrl);
+    emit checkFinished(result.outcome, result.text);
+}
+
+void SoftwareUpdater::showDialog(Outcome outcome, const QString &text, const QUrl &downloadUrl)
+{
+    if (m_dialog)
+        m_dialog->close();
+    auto *box = new QMessageBox;
+    m_dialog = box;
+    box->setObjectName(QStringLiteral("updateDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing it must never end the application, even when it was the only window open.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    box->setWindowTitle(tr("Software Update"));
+    box->setIcon(outcome == Outcome::Failed ? QMessageBox::Warning : QMessageBox::Information);
+    // The text quotes the feed, which must not be read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    if (outcome == Outcome::UpdateAvailable) {
+        QPushButton *open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
+        open->setObjectName(QStringLiteral("openDownloadButton"));
+        connect(open, &QPushButton::clicked, box, [downloadUrl] { QDesktopServices::openUrl(downloadUrl); });
+        box->setDefaultButton(open);
+    }
+    box->addButton(QMessageBox::Close);
+    box->show();
+}

@@ -1,0 +1,419 @@
+#include "app/UpdaterService.h"
+#include "platform/Iso8601.h"
+#include "platform/Preferences.h"
+#include "platform/SoftwareUpdater.h"
+#include "support/LoopbackService.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using tolvotest::Fault;
+using tolvotest::LoopbackService;
+using Outcome = SoftwareUpdater::Outcome;
+
+namespace {
+const QString feedPath = QStringLiteral("/desktop/linux/latest.json");
+
+QByteArray feed(const QString &version,
+                const QString &url = QStringLiteral("https://downloads.example/tolvo"),
+                const QString &notes = {})
+{
+    QJsonObject object{{"version", version}, {"url", url}};
+    if (!notes.isEmpty())
+        object.insert(QStringLiteral("notes"), notes);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QList<QMessageBox *> updateDialogs()
+{
+    QList<QMessageBox *> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->objectName() == u"updateDialog" && box->isVisible())
+            dialogs.append(box);
+    }
+    return dialogs;
+}
+
+QDateTime wholeSecondsNow()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now;
+}
+} // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { opened.append(url); }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lastCheckDateIsReadAtConstruction();
+    void checkShowsItsOutcome_data();
+    void checkShowsItsOutcome();
+    void newerVersionOpensItsPage();
+    void silentServerTimesOut();
+    void canCheckFollowsTheRunningCheck();
+    void automaticFlagLivesInTheUpdater();
+    void automaticScheduleFollowsLastCheck_data();
+    void automaticScheduleFollowsLastCheck();
+    void automaticCheckSpeaksOnlyOfNewerVersions_data();
+    void automaticCheckSpeaksOnlyOfNewerVersions();
+
+private:
+    QUrl feedUrl() const { return server->baseUrl().resolved(QUrl(feedPath)); }
+    QString prefsDir() const { return dir->path(); }
+
+    std::unique_ptr<LoopbackService> server;
+    std::unique_ptr<QTemporaryDir> dir;
+    QList<QUrl> opened;
+};
+
+void TestUpdater::init()
+{
+    server = std::make_unique<LoopbackService>();
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    opened.clear();
+}
+
+void TestUpdater::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    for (QMessageBox *box : updateDialogs())
+        box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    server.reset();
+    dir.reset();
+}
+
+void TestUpdater::lastCheckDateIsReadAtConstruction()
+{
+    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    std::optional<QDateTime> checked;
+    {
+        UpdaterService first(prefsDir(), feedUrl());
+        QVERIFY(first.canCheckForUpdates());
+        QVERIFY(!first.lastCheckDate());
+        QVERIFY(!first.lastCheckDateValue().isValid());
+
+        QSignalSpy finished(first.controller(), &SoftwareUpdater::checkFinished);
+        first.checkForUpdates();
+        QVERIFY(finished.wait());
+        checked = first.controller()->lastUpdateCheckDate();
+        QVERIFY(checked);
+    }
+
+    // Before any event-loop pass: the stored date is there from the start.
+    UpdaterService second(prefsDir(), feedUrl());
+    QCOMPARE(second.lastCheckDate(), checked);
+    QCOMPARE(second.lastCheckDateValue().toDateTime(), *checked);
+    QVERIFY(second.canCheckForUpdates());
+}
+
+void TestUpdater::checkShowsItsOutcome_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("closeConnection");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QStringList>("fragments");
+
+    const QString current = SoftwareUpdater::currentVersion();
+    const QString invalid = QStringLiteral("The update information is not valid.");
+    using QTest::newRow;
+
+    newRow("newer") << 200
+                    << feed(QStringLiteral("99.1.0"), QStringLiteral("https://downloads.example/tolvo"),
+                            QStringLiteral("Faster uploads."))
+                    << false << Outcome::UpdateAvailable
+                    << QStringList{
+                           QStringLiteral("TolvoCloud 99.1.0 is available. You have %1.").arg(current),
+                           QStringLiteral("Faster uploads."),
+                           QStringLiteral("Get it from https://downloads.example/tolvo or your "
+                                          "distribution's package manager.")};
+    newRow("markup in notes stays text")
+        << 200
+        << feed(QStringLiteral("99.0"), QStringLiteral("http://downloads.example/"),
+                QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>"))
+        << false << Outcome::UpdateAvailable
+        << QStringList{QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>")};
+    newRow("same") << 200 << feed(current) << false << Outcome::UpToDate
+                   << QStringList{QStringLiteral("You're up to date. TolvoCloud %1 is the newest version "
+                                                 "available.")
+                                      .arg(current)};
+    newRow("same, trailing zero") << 200 << feed(current + QStringLiteral(".0")) << false << Outcome::UpToDate
+                                  << QStringList{QStringLiteral("You're up to date.")};
+    newRow("older") << 200 << feed(QStringLiteral("0.0.1")) << false << Outcome::UpToDate
+                    << QStringList{QStringLiteral("You're up to date.")};
+    newRow("server error") << 500 << QByteArray(R"({"error":"boom"})") << false << Outcome::Failed
+                           << QStringList{QStringLiteral("Could not check for updates. The update server "
+                                                         "answered HTTP 500.")};
+    newRow("not found") << 404 << QByteArray() << false << Outcome::Failed
+                        << QStringList{QStringLiteral("HTTP 404")};
+    newRow("connection closed mid-answer") << 200 << QByteArray() << true << Outcome::Failed
+                                           << QStringList{QStringLiteral("Could not check for updates.")};
+    newRow("not JSON") << 200 << QByteArray("<html>latest</html>") << false << Outcome::Failed
+                       << QStringList{invalid};
+    newRow("array") << 200 << QByteArray(R"(["99.0.0"])") << false << Outcome::Failed << QStringList{invalid};
+    newRow("no version") << 200 << QByteArray(R"({"url":"https://downloads.example/"})") << false
+                         << Outcome::Failed << QStringList{invalid};
+    newRow("numeric version") << 200 << QByteArray(R"({"version":99,"url":"https://downloads.example/"})")
+                              << false << Outcome::Failed << QStringList{invalid};
+    newRow("version not a number") << 200 << feed(QStringLiteral("latest")) << false << Outcome::Failed
+                                   << QStringList{invalid};
+    newRow("version with trailing text")
+        << 200 << feed(QStringLiteral("99.0.0; rm -rf")) << false << Outcome::Failed << QStringList{invalid};
+    newRow("no url") << 200 << QByteArray(R"({"version":"99.0.0"})") << false << Outcome::Failed
+                     << QStringList{invalid};
+    newRow("file url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("file:///usr/bin/tolvo"))
+                       << false << Outcome::Failed << QStringList{invalid};
+    newRow("script url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("javascript:alert(1)"))
+                         << false << Outcome::Failed << QStringList{invalid};
+    newRow("notes not text") << 200
+                             << QByteArray(
+                                    R"({"version":"99.0.0","url":"https://downloads.example/","notes":[1]})")
+                             << false << Outcome::Failed << QStringList{invalid};
+}
+
+void TestUpdater::checkShowsItsOutcome()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, closeConnection);
+    QFETCH(Outcome, outcome);
+    QFETCH(QStringList, fragments);
+
+    if (closeConnection) {
+        Fault fault;
+        fault.closeConnection = true;
+        server->setFault(QStringLiteral("GET"), feedPath, fault);
+    } else {
+        server->setStaticRoute(feedPath, status, body);
+    }
+
+    UpdaterService service(prefsDir(), feedUrl());
+    QSignalSpy finished(service.controller(), &SoftwareUpdater::checkFinished);
+    const QDateTime before = wholeSecondsNow();
+    service.checkForUpdates();
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(updateDialogs().isEmpty());
+
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), outcome);
+    const QString text = finished.at(0).at(1).toString();
+    for (const QString &fragment : fragments)
+        QVERIFY2(text.contains(fragment), qPrintable(text));
+
+    // A user-started check always answers, whatever the outcome.
+    const QList<QMessageBox *> dialogs = updateDialogs();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(dialogs.first()->text(), text);
+    QCOMPARE(dialogs.first()->textFormat(), Qt::PlainText);
+    QCOMPARE(dialogs.first()->findChild<QPushButton *>(QStringLiteral("openDownloadButton")) != nullptr,
+             outcome == Outcome::UpdateAvailable);
+    dialogs.first()->close();
+
+    // A failed attempt counts as a check too.
+    const std::optional<QDateTime> checked = service.controller()->lastUpdateCheckDate();
+    QVERIFY(checked);
+    QVERIFY(*checked >= before && *checked <= QDateTime::currentDateTimeUtc());
+    QTRY_COMPARE(service.lastCheckDate(), checked);
+    QCOMPARE(server->requests(QStringLiteral("GET"), feedPath).size(), 1);
+}
+
+void TestUpdater::newerVersionOpensItsPage()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    server->setStaticRoute(
+        feedPath, 200, feed(QStringLiteral("99.0.0"), QStringLiteral("https://downloads.example/get?v=99")));
+    SoftwareUpdater updater(Preferences(prefsDir()), feedUrl());
+    QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    updater.checkForUpdates();
+    QVERIFY(finished.wait());
+
+    const QList<QMessageBox *> dialogs = updateDialogs();
+    QCOMPARE(dialogs.size(), 1);
+    auto *open = dialogs.first()->findChild<QPushButton *>(QStringLiteral("openDownloadButton"));
+    QVERIFY(open);
+    open->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://downloads.example/get?v=99"))});
+    QTRY_VERIFY(updateDialogs().isEmpty());
+}
+
+void TestUpdater::silentServerTimesOut()
+{
+    server->setStaticRoute(feedPath, 200, feed(QStringLiteral("99.0.0")));
+    Fault silent;
+    silent.delayMs = 3000;
+    server->setFault(QStringLiteral("GET"), feedPath, silent);
+    SoftwareUpdater updater(Preferences(prefsDir()), feedUrl());
+    updater.setTransferTimeout(std::chrono::milliseconds(200));
+    QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    updater.checkForUpdates();
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Failed);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QStringLiteral("Could not check for updates. The update server did not answer in time."));
+    QVERIFY(updater.canCheckForUpdates());
+}
+
+void TestUpdater::canCheckFollowsTheRunningCheck()
+{
+    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    Fault slow;
+    slow.delayMs = 300;
+    server->setFault(QStringLiteral("GET"), feedPath, slow);
+
+    UpdaterService service(prefsDir(), feedUrl());
+    SoftwareUpdater *controller = service.controller();
+    QSignalSpy changes(&service, &UpdaterService::canCheckForUpdatesChanged);
+    QSignalSpy finished(controller, &SoftwareUpdater::checkFinished);
+
+    std::optional<bool> copyAtFinish;
+    connect(controller, &SoftwareUpdater::checkFinished, this, [&] {
+        QVERIFY(controller->canCheckForUpdates());
+        copyAtFinish = service.canCheckForUpdates();
+    });
+
+    service.checkForUpdates();
+    QVERIFY(!controller->canCheckForUpdates());
+    // The copy changes on a later pass, never inside the updater's notice.
+    QVERIFY(service.canCheckForUpdates());
+    QTRY_VERIFY(!service.canCheckForUpdates());
+    QVERIFY(!service.lastCheckDate());
+
+    // A second request while one runs starts nothing.
+    service.checkForUpdates();
+    controller->checkForUpdates();
+
+    QVERIFY(finished.wait());
+    QCOMPARE(copyAtFinish, std::optional<bool>(false));
+    QTRY_VERIFY(service.canCheckForUpdates());
+    QVERIFY(service.lastCheckDate());
+    QCOMPARE(service.lastCheckDate(), controller->lastUpdateCheckDate());
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(server->requests(QStringLiteral("GET"), feedPath).size(), 1);
+}
+
+void TestUpdater::automaticFlagLivesInTheUpdater()
+{
+    UpdaterService service(prefsDir(), feedUrl());
+    QVERIFY(!service.automaticChecksEnabled());
+    QSignalSpy flagChanges(&service, &UpdaterService::automaticChecksEnabledChanged);
+    QSignalSpy canCheckChanges(&service, &UpdaterService::canCheckForUpdatesChanged);
+    QSignalSpy dateChanges(&service, &UpdaterService::lastCheckDateChanged);
+
+    service.setAutomaticChecksEnabled(true);
+    QVERIFY(service.controller()->automaticallyChecksForUpdates());
+    QVERIFY(service.automaticChecksEnabled());
+    QCOMPARE(flagChanges.count(), 1);
+    QVERIFY(SoftwareUpdater(Preferences(prefsDir()), feedUrl()).automaticallyChecksForUpdates());
+
+    // Nothing else moved: no check started, no copy changed.
+    QCoreApplication::processEvents();
+    QVERIFY(service.controller()->canCheckForUpdates());
+    QVERIFY(!service.controller()->lastUpdateCheckDate());
+    QCOMPARE(canCheckChanges.count(), 0);
+    QCOMPARE(dateChanges.count(), 0);
+    QVERIFY(server->requests().isEmpty());
+
+    // The service keeps no copy: a change made in the updater is what it reads.
+    service.controller()->setAutomaticallyChecksForUpdates(false);
+    QVERIFY(!service.automaticChecksEnabled());
+    QVERIFY(!SoftwareUpdater(Preferences(prefsDir()), feedUrl()).automaticallyChecksForUpdates());
+}
+
+void TestUpdater::automaticScheduleFollowsLastCheck_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<std::optional<qint64>>("lastCheckSecondsAgo");
+    QTest::addColumn<std::optional<qint64>>("dueSecondsFromNow");
+
+    constexpr qint64 day = 24 * 60 * 60;
+    const std::optional<qint64> none;
+    QTest::newRow("off") << false << std::optional<qint64>(3 * day) << none;
+    QTest::newRow("never checked: soon") << true << none << std::optional<qint64>(60);
+    QTest::newRow("checked days ago: soon")
+        << true << std::optional<qint64>(3 * day) << std::optional<qint64>(60);
+    QTest::newRow("checked 2 h ago: a day after it")
+        << true << std::optional<qint64>(2 * 60 * 60) << std::optional<qint64>(day - 2 * 60 * 60);
+    QTest::newRow("checked in the future: within a day")
+        << true << std::optional<qint64>(-5 * day) << std::optional<qint64>(day);
+}
+
+void TestUpdater::automaticScheduleFollowsLastCheck()
+{
+    QFETCH(bool, automatic);
+    QFETCH(std::optional<qint64>, lastCheckSecondsAgo);
+    QFETCH(std::optional<qint64>, dueSecondsFromNow);
+
+    Preferences preferences(prefsDir());
+    QVERIFY(preferences.setData(SoftwareUpdater::automaticChecksKey, automatic ? "true" : "false"));
+    if (lastCheckSecondsAgo) {
+        const QString stamp = Iso8601::format(wholeSecondsNow().addSecs(-*lastCheckSecondsAgo));
+        QVERIFY(preferences.setData(SoftwareUpdater::lastCheckDateKey, '"' + stamp.toUtf8() + '"'));
+    }
+
+    SoftwareUpdater updater(preferences, feedUrl());
+    QCOMPARE(updater.automaticallyChecksForUpdates(), automatic);
+    QVERIFY(!updater.nextAutomaticCheckDate());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    updater.start();
+
+    QCOMPARE(updater.nextAutomaticCheckDate().has_value(), dueSecondsFromNow.has_value());
+    if (dueSecondsFromNow) {
+        const qint64 due = now.secsTo(*updater.nextAutomaticCheckDate());
+        QVERIFY2(qAbs(due - *dueSecondsFromNow) <= 5, qPrintable(QString::number(due)));
+    }
+    QVERIFY(updater.canCheckForUpdates());
+}
+
+void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("up to date") << 200 << feed(SoftwareUpdater::currentVersion()) << Outcome::UpToDate;
+    QTest::newRow("failed") << 503 << QByteArray() << Outcome::Failed;
+    QTest::newRow("newer") << 200 << feed(QStringLiteral("99.0.0")) << Outcome::UpdateAvailable;
+}
+
+void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(Outcome, outcome);
+    server->setStaticRoute(feedPath, status, body);
+
+    SoftwareUpdater updater(Preferences(prefsDir()), feedUrl());
+    updater.setFirstCheckDelay(std::chrono::milliseconds(10));
+    updater.setAutomaticallyChecksForUpdates(true);
+    QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    updater.start();
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), outcome);
+
+    QCOMPARE(updateDialogs().size(), outcome == Outcome::UpdateAvailable ? 1 : 0);
+    QVERIFY(updater.lastUpdateCheckDate());
+    // The next one waits a day.
+    QVERIFY(updater.nextAutomaticCheckDate());
+    QVERIFY(QDateTime::currentDateTimeUtc().secsTo(*updater.nextAutomaticCheckDate()) > 23 * 60 * 60);
+}
+
+QTEST_MAIN(TestUpdater)
+#include "tst_updater.moc"
