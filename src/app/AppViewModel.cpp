@@ -1,0 +1,273 @@
+#include "app/AppViewModel.h"
+
+#include "app/UpdaterService.h"
+#include "cloud/CloudStorageService.h"
+#include "cloud/ServiceEndpoint.h"
+#include "platform/Formatters.h"
+#include "platform/MainThreadTask.h"
+#include "platform/Preferences.h"
+#include "platform/SoftwareUpdater.h"
+#include "platform/TokenSource.h"
+#include "transfer/FolderSyncService.h"
+#include "transfer/UploadQueueViewModel.h"
+
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QTimer>
+
+namespace {
+constexpr qint64 bytesPerGB = qint64(1) << 30;
+constexpr int completedOverlayMilliseconds = 3500;
+} // namespace
+
+QString AppViewModel::rawValue(TabItem tab)
+{
+    switch (tab) {
+    case TabItem::spaces:
+        return QStringLiteral("Spaces & Tolvos");
+    case TabItem::sync:
+        return QStringLiteral("Folder Sync");
+    case TabItem::uploads:
+        return QStringLiteral("Upload Queue");
+    case TabItem::settings:
+        return QStringLiteral("Settings");
+    }
+    return {};
+}
+
+AppViewModel::AppViewModel(QObject *parent) : AppViewModel(Environment{}, parent) {}
+
+AppViewModel::AppViewModel(const Environment &environment, QObject *parent) : QObject(parent)
+{
+    const QUrl serviceURL = environment.serviceURL.isEmpty() ? ServiceEndpoint::builtInBaseURL() : environment.serviceURL;
+    const std::optional<QString> legacyPath = environment.useDefaultLegacyStatePath
+                                                  ? CloudStorageService::defaultLegacyStatePath()
+                                                  : environment.legacyStatePath;
+    const QString preferencesDirectory = environment.preferencesDirectory.isEmpty()
+                                             ? Preferences::defaultDirectory()
+                                             : environment.preferencesDirectory;
+
+    m_storageService = new CloudStorageService(serviceURL, legacyPath, this);
+    m_uploadQueue = new UploadQueueViewModel(m_storageService, this);
+    const QUrl feedURL =
+        environment.updateFeedURL.isEmpty() ? SoftwareUpdater::defaultFeedUrl() : environment.updateFeedURL;
+    m_updaterService = new UpdaterService(preferencesDirectory, feedURL, this);
+    m_syncService = new FolderSyncService(m_storageService, Preferences(preferencesDirectory), this);
+
+    if (environment.tokenSource) {
+        m_tokenSource = environment.tokenSource;
+    } else {
+        auto *desktop = new DesktopTokenSource(this);
+        m_tokenSource = desktop;
+        desktop->start();
+    }
+    QPointer<TokenSource> source = m_tokenSource;
+    m_storageService->tokenProvider = [source]() -> std::optional<QString> {
+        if (!source)
+            return std::nullopt;
+        return source->token();
+    };
+
+    // The token's current value first (once known), then every change, each delivered on a later pass
+    // of the event loop; a value equal to the one delivered before is dropped.
+    connect(m_tokenSource, &TokenSource::tokenChanged, this, &AppViewModel::deliverToken);
+    if (m_tokenSource->hasValue())
+        deliverToken();
+
+    for (QObject *service : {static_cast<QObject *>(m_storageService), static_cast<QObject *>(m_uploadQueue),
+                             static_cast<QObject *>(m_updaterService), static_cast<QObject *>(m_syncService)})
+        relayChanges(service);
+    connect(m_storageService, &CloudStorageService::totalUsedBytesChanged, this, &AppViewModel::quotaChanged);
+    connect(m_storageService, &CloudStorageService::limitBytesChanged, this, &AppViewModel::quotaChanged);
+}
+
+AppViewModel::~AppViewModel() = default;
+
+void AppViewModel::deliverToken()
+{
+    const std::optional<QString> value = m_tokenSource->token();
+    startMainThreadTask(this, [this, value] {
+        if (m_lastDeliveredToken && *m_lastDeliveredToken == value)
+            return;
+        m_lastDeliveredToken = value;
+        m_storageService->loadSpaces();
+    });
+}
+
+void AppViewModel::relayChanges(QObject *service)
+{
+    const QMetaObject *meta = service->metaObject();
+    const QMetaMethod relay = metaObject()->method(metaObject()->indexOfSignal("changed()"));
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            connect(service, method, this, relay, Qt::QueuedConnection);
+    }
+}
+
+void AppViewModel::setSelectedTab(TabItem tab)
+{
+    if (m_selectedTab == tab)
+        return;
+    m_selectedTab = tab;
+    emit selectedTabChanged();
+}
+
+void AppViewModel::setPresentingNewSpaceSheet(bool presenting)
+{
+    if (m_isPresentingNewSpaceSheet == presenting)
+        return;
+    m_isPresentingNewSpaceSheet = presenting;
+    emit isPresentingNewSpaceSheetChanged();
+}
+
+void AppViewModel::setSharingSpace(std::optional<CloudSpace> space)
+{
+    if (m_sharingSpace == space)
+        return;
+    m_sharingSpace = std::move(space);
+    emit sharingSpaceChanged();
+}
+
+void AppViewModel::presentShareSheet(const CloudSpace &space)
+{
+    setSharingSpace(space);
+}
+
+void AppViewModel::setActiveTakeoverUpload(std::optional<TakeoverUploadState> state)
+{
+    if (m_activeTakeoverUpload == state)
+        return;
+    m_activeTakeoverUpload = std::move(state);
+    emit activeTakeoverUploadChanged();
+}
+
+void AppViewModel::dismissTakeover()
+{
+    setActiveTakeoverUpload(std::nullopt);
+}
+
+void AppViewModel::stopFollowing()
+{
+    disconnect(m_takeoverConnection);
+    ++m_takeoverGeneration; // statuses already on their way belong to the ended subscription
+    m_followedTaskId.clear();
+    m_lastFollowedStatus.reset();
+}
+
+void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId, FileExpiryOption expiry)
+{
+    if (urls.isEmpty())
+        return;
+    const QFileInfo first(urls.first().toLocalFile());
+    const qint64 fileSize = first.isFile() ? first.size() : 0;
+    const QStringList ids = m_uploadQueue->enqueue(urls, spaceId, expiry);
+    if (ids.isEmpty())
+        return;
+
+    TakeoverUploadState state;
+    state.fileName = urls.first().fileName();
+    state.fileSize = fileSize;
+    setActiveTakeoverUpload(state);
+
+    stopFollowing();
+    m_followedTaskId = ids.first();
+    const quint64 generation = m_takeoverGeneration;
+    // Each list is mapped to the followed task's status when it is published; equal consecutive statuses
+    // are dropped, and each one is handled on a later pass of the event loop.
+    const auto publish = [this, generation] {
+        for (const UploadTask &task : m_uploadQueue->tasks()) {
+            if (task.id != m_followedTaskId)
+                continue;
+            if (m_lastFollowedStatus && *m_lastFollowedStatus == task.status)
+                return;
+            m_lastFollowedStatus = task.status;
+            const UploadStatus status = task.status;
+            startMainThreadTask(this, [this, generation, status] { followedStatusChanged(generation, status); });
+            return;
+        }
+    };
+    m_takeoverConnection = connect(m_uploadQueue, &UploadQueueViewModel::tasksChanged, this, publish);
+    publish();
+}
+
+void AppViewModel::followedStatusChanged(quint64 generation, UploadStatus status)
+{
+    if (generation != m_takeoverGeneration)
+        return;
+    switch (status.kind()) {
+    case UploadStatus::Kind::queued:
+        return;
+    case UploadStatus::Kind::uploading:
+        if (m_activeTakeoverUpload) {
+            TakeoverUploadState state = *m_activeTakeoverUpload;
+            state.progress = status.progress();
+            setActiveTakeoverUpload(state);
+        }
+        return;
+    case UploadStatus::Kind::completed:
+        if (m_activeTakeoverUpload) {
+            TakeoverUploadState state = *m_activeTakeoverUpload;
+            state.isComplete = true;
+            state.shareURL = status.shareURL();
+            state.progress = 1.0;
+            setActiveTakeoverUpload(state);
+        }
+        stopFollowing();
+        // Clears whatever overlay is showing then, but only when it is a completed one.
+        QTimer::singleShot(completedOverlayMilliseconds, this, [this] {
+            if (m_activeTakeoverUpload && m_activeTakeoverUpload->isComplete)
+                setActiveTakeoverUpload(std::nullopt);
+        });
+        return;
+    case UploadStatus::Kind::failed:
+        if (m_activeTakeoverUpload) {
+            TakeoverUploadState state = *m_activeTakeoverUpload;
+            state.errorMessage = status.error();
+            setActiveTakeoverUpload(state);
+        }
+        stopFollowing();
+        return;
+    }
+}
+
+std::optional<qint64> AppViewModel::quotaLimitGB() const
+{
+    const std::optional<qint64> limit = m_storageService->limitBytes();
+    if (!limit)
+        return std::nullopt;
+    // Whole GB, rounded down; a negative limit stays negative and reads as no free space.
+    return *limit >= 0 ? *limit / bytesPerGB : -((-*limit + bytesPerGB - 1) / bytesPerGB);
+}
+
+double AppViewModel::quotaFraction() const
+{
+    const std::optional<qint64> limitGB = quotaLimitGB();
+    if (!limitGB)
+        return 0;
+    const qint64 limitBytes = *limitGB * bytesPerGB;
+    if (limitBytes <= 0)
+        return 0;
+    return std::min(double(m_storageService->totalUsedBytes()) / double(limitBytes), 1.0);
+}
+
+QString AppViewModel::quotaText() const
+{
+    const std::optional<qint64> limitGB = quotaLimitGB();
+    if (!limitGB)
+        return QStringLiteral("Quota unknown");
+    const qint64 limitBytes = *limitGB * bytesPerGB;
+    const qint64 freeBytes = std::max<qint64>(0, limitBytes - m_storageService->totalUsedBytes());
+    return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") + QString::number(*limitGB)
+           + QStringLiteral(" GB");
+}
+
+QVariant AppViewModel::sharingSpaceValue() const
+{
+    return m_sharingSpace ? QVariant::fromValue(*m_sharingSpace) : QVariant();
+}
+
+QVariant AppViewModel::activeTakeoverUploadValue() const
+{
+    return m_activeTakeoverUpload ? QVariant::fromValue(*m_activeTakeoverUpload) : QVariant();
+}

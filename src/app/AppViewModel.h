@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/TakeoverUploadState.h"
+#include "cloud/CloudSpace.h"
+#include "cloud/FileExpiryOption.h"
+#include "transfer/UploadStatus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class CloudStorageService;
+class FolderSyncService;
+class TokenSource;
+class UpdaterService;
+class UploadQueueViewModel;
+
+// The application's one view model: creates and owns every service, feeds the storage client its token,
+// reloads the Space list when the token changes, and holds the interface state several views share.
+class AppViewModel : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("cloud/CloudStorageService.h")
+    Q_MOC_INCLUDE("transfer/UploadQueueViewModel.h")
+    Q_MOC_INCLUDE("app/UpdaterService.h")
+    Q_MOC_INCLUDE("transfer/FolderSyncService.h")
+    Q_PROPERTY(CloudStorageService *storageService READ storageService CONSTANT)
+    Q_PROPERTY(UploadQueueViewModel *uploadQueue READ uploadQueue CONSTANT)
+    Q_PROPERTY(UpdaterService *updaterService READ updaterService CONSTANT)
+    Q_PROPERTY(FolderSyncService *syncService READ syncService CONSTANT)
+    Q_PROPERTY(TabItem selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(bool isPresentingNewSpaceSheet READ isPresentingNewSpaceSheet WRITE setPresentingNewSpaceSheet NOTIFY
+                   isPresentingNewSpaceSheetChanged)
+    Q_PROPERTY(QVariant sharingSpace READ sharingSpaceValue NOTIFY sharingSpaceChanged)
+    Q_PROPERTY(QVariant activeTakeoverUpload READ activeTakeoverUploadValue NOTIFY activeTakeoverUploadChanged)
+    Q_PROPERTY(double quotaFraction READ quotaFraction NOTIFY quotaChanged)
+    Q_PROPERTY(QString quotaText READ quotaText NOTIFY quotaChanged)
+
+public:
+    enum class TabItem { spaces, sync, uploads, settings };
+    Q_ENUM(TabItem)
+    static QString rawValue(TabItem tab);
+
+    // Everything the services need from outside; the defaults are the user's real ones.
+    struct Environment {
+        QUrl serviceURL;                          // empty: the built-in service
+        std::optional<QString> legacyStatePath;   // the legacy state file (unset: the user's)
+        bool useDefaultLegacyStatePath = true;
+        QString preferencesDirectory;             // empty: the user's preferences folder
+        QUrl updateFeedURL;                       // empty: the built-in feed (or its environment override)
+        TokenSource *tokenSource = nullptr;       // not owned; null: the desktop token source
+    };
+
+    explicit AppViewModel(QObject *parent = nullptr);
+    explicit AppViewModel(const Environment &environment, QObject *parent = nullptr);
+    ~AppViewModel() override;
+
+    CloudStorageService *storageService() const { return m_storageService; }
+    UploadQueueViewModel *uploadQueue() const { return m_uploadQueue; }
+    UpdaterService *updaterService() const { return m_updaterService; }
+    FolderSyncService *syncService() const { return m_syncService; }
+
+    TabItem selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(TabItem tab);
+    bool isPresentingNewSpaceSheet() const { return m_isPresentingNewSpaceSheet; }
+    void setPresentingNewSpaceSheet(bool presenting);
+    const std::optional<CloudSpace> &sharingSpace() const { return m_sharingSpace; }
+    void setSharingSpace(std::optional<CloudSpace> space);
+    const std::optional<TakeoverUploadState> &activeTakeoverUpload() const { return m_activeTakeoverUpload; }
+
+    void presentShareSheet(const CloudSpace &space);
+    Q_INVOKABLE void dismissTakeover();
+    // Queues every URL and follows the first one's upload in the overlay.
+    void startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId, FileExpiryOption expiry);
+
+    // The quota in whole GB of 2^30 bytes, from the last Space list; absent until one arrived.
+    std::optional<qint64> quotaLimitGB() const;
+    double quotaFraction() const;
+    QString quotaText() const;
+
+signals:
+    // Relays, on a later pass of the event loop, any change of any service's published state.
+    void changed();
+    void selectedTabChanged();
+    void isPresentingNewSpaceSheetChanged();
+    void sharingSpaceChanged();
+    void activeTakeoverUploadChanged();
+    void quotaChanged();
+
+private:
+    void deliverToken();
+    void relayChanges(QObject *service);
+    void followedStatusChanged(quint64 generation, UploadStatus status);
+    void setActiveTakeoverUpload(std::optional<TakeoverUploadState> state);
+    void stopFollowing();
+    QVariant sharingSpaceValue() const;
+    QVariant activeTakeoverUploadValue() const;
+
+    CloudStorageService *m_storageService = nullptr;
+    UploadQueueViewModel *m_uploadQueue = nullptr;
+    UpdaterService *m_updaterService = nullptr;
+    FolderSyncService *m_syncService = nullptr;
+    QPointer<TokenSource> m_tokenSource;
+
+    TabItem m_selectedTab = TabItem::spaces;
+    bool m_isPresentingNewSpaceSheet = false;
+    std::optional<CloudSpace> m_sharingSpace;
+    std::optional<TakeoverUploadState> m_activeTakeoverUpload;
+
+    std::optional<std::optional<QString>> m_lastDeliveredToken;
+    QMetaObject::Connection m_takeoverConnection;
+    quint64 m_takeoverGeneration = 0;
+    QString m_followedTaskId;
+    std::optional<UploadStatus> m_lastFollowedStatus;
+};

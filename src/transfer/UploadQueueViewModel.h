@@ -1,0 +1,55 @@
+#pragma once
+
+#include "cloud/FileExpiryOption.h"
+#include "platform/ValueListModel.h"
+#include "transfer/UploadTask.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+#include <optional>
+
+class CloudStorageService;
+
+// Files sent to a Space from the client's windows, uploaded one at a time in list order with the share
+// link copied when each is done. Lives in memory only.
+class UploadQueueViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<UploadTask> tasks READ tasks NOTIFY tasksChanged)
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    Q_PROPERTY(ValueListModel *tasksModel READ tasksModel CONSTANT)
+
+public:
+    explicit UploadQueueViewModel(CloudStorageService *storageService, QObject *parent = nullptr);
+
+    const QList<UploadTask> &tasks() const { return m_tasks; }
+    bool isUploading() const { return m_isUploading; }
+    ValueListModel *tasksModel() const { return m_tasksModel; }
+    CloudStorageService *storageService() const { return m_storageService; }
+
+    // Queues one task per URL and starts processing; returns the new ids in URL order. The expiry is
+    // carried along but no request takes a retention yet.
+    QStringList enqueue(const QList<QUrl> &urls, std::optional<QString> spaceId,
+                        FileExpiryOption expiry = FileExpiryOption::never);
+    // Starts the first queued task unless an upload of the queue is under way.
+    void processQueue(FileExpiryOption expiry = FileExpiryOption::never);
+    Q_INVOKABLE void retry(const QString &taskId);
+    Q_INVOKABLE void clearCompleted();
+
+signals:
+    void tasksChanged();
+    void isUploadingChanged();
+
+private:
+    QCoro::Task<void> runNext(FileExpiryOption expiry);
+    qsizetype indexOf(const QString &id) const;
+    void setTasks(QList<UploadTask> tasks);
+    void setUploading(bool uploading);
+
+    CloudStorageService *m_storageService;
+    QList<UploadTask> m_tasks;
+    bool m_isUploading = false;
+    ValueListModel *m_tasksModel;
+};

@@ -1,0 +1,243 @@
+// The application view model: token-driven Space loads, the takeover overlay and the quota.
+#include "app/AppViewModel.h"
+#include "app/UpdaterService.h"
+#include "cloud/CloudStorageService.h"
+#include "platform/TokenSource.h"
+#include "support/LoopbackService.h"
+#include "transfer/FolderSyncService.h"
+#include "transfer/UploadQueueViewModel.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using tolvotest::Fault;
+
+namespace {
+struct AppFixture {
+    explicit AppFixture(bool tokenKnown = true)
+    {
+        if (tokenKnown)
+            tokens.setToken(server.token());
+        space = server.addSpace("Inbox");
+        AppViewModel::Environment environment;
+        environment.serviceURL = server.baseUrl();
+        environment.useDefaultLegacyStatePath = false;
+        environment.preferencesDirectory = dir.filePath("prefs");
+        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
+        environment.tokenSource = &tokens;
+        app = std::make_unique<AppViewModel>(environment);
+    }
+
+    int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
+
+    QUrl file(const QString &name, const QByteArray &content = "data")
+    {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    }
+
+    void slowUploads(int ms)
+    {
+        Fault slow;
+        slow.delayMs = ms;
+        server.setFault("PUT", "/upload", slow);
+    }
+
+    const std::optional<TakeoverUploadState> &overlay() const { return app->activeTakeoverUpload(); }
+
+    tolvotest::LoopbackService server;
+    QTemporaryDir dir;
+    TokenSource tokens;
+    QString space;
+    std::unique_ptr<AppViewModel> app;
+};
+
+void serveUsage(tolvotest::LoopbackService &server, qint64 used, qint64 limit)
+{
+    const QJsonObject body{{"spaces", QJsonArray()},
+                           {"usage", QJsonObject{{"used_bytes", used}, {"limit_bytes", limit}}}};
+    server.setFault("GET", "/api/desktop/space", Fault{200, QJsonDocument(body).toJson()});
+}
+} // namespace
+
+class TestAppViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithTheServicesAndNoInterfaceState()
+    {
+        AppFixture f;
+        QVERIFY(f.app->storageService() && f.app->uploadQueue() && f.app->updaterService() && f.app->syncService());
+        QCOMPARE(f.app->uploadQueue()->storageService(), f.app->storageService());
+        QCOMPARE(f.app->selectedTab(), AppViewModel::TabItem::spaces);
+        QVERIFY(!f.app->isPresentingNewSpaceSheet());
+        QCOMPARE(f.app->sharingSpace(), std::nullopt);
+        QCOMPARE(f.app->activeTakeoverUpload(), std::nullopt);
+        QCOMPARE(AppViewModel::rawValue(AppViewModel::TabItem::spaces), "Spaces & Tolvos");
+        QCOMPARE(AppViewModel::rawValue(AppViewModel::TabItem::uploads), "Upload Queue");
+        QVERIFY(f.app->updaterService()->canCheckForUpdates());
+
+        CloudSpace shared;
+        shared.id = "S";
+        f.app->presentShareSheet(shared);
+        QCOMPARE(f.app->sharingSpace(), shared);
+    }
+
+    void oneSpaceLoadPerDistinctTokenValue()
+    {
+        AppFixture f;
+        QCOMPARE(f.spaceLoads(), 0); // the first value arrives on a later pass
+        QTRY_COMPARE(f.spaceLoads(), 1);
+        QTRY_COMPARE(f.app->storageService()->spaces().size(), 1);
+
+        f.tokens.setToken(f.server.token()); // the same value again
+        QTest::qWait(100);
+        QCOMPARE(f.spaceLoads(), 1);
+
+        f.server.setToken("rotated");
+        f.tokens.setToken(QString("rotated"));
+        QTRY_COMPARE(f.spaceLoads(), 2);
+
+        f.tokens.setToken(std::nullopt); // gone: a load that clears the Space state without a request
+        QTRY_VERIFY(f.app->storageService()->spaces().isEmpty());
+        QCOMPARE(f.spaceLoads(), 2);
+    }
+
+    void noLoadUntilTheTokenIsKnown()
+    {
+        AppFixture f(false);
+        QTest::qWait(100);
+        QCOMPARE(f.spaceLoads(), 0);
+        f.tokens.setToken(f.server.token());
+        QTRY_COMPARE(f.spaceLoads(), 1);
+    }
+
+    void serviceChangesAreRelayedLater()
+    {
+        AppFixture f;
+        QSignalSpy changed(f.app.get(), &AppViewModel::changed);
+        QTRY_COMPARE(f.app->storageService()->spaces().size(), 1);
+        QTRY_VERIFY(!changed.isEmpty());
+        changed.clear();
+        emit f.app->syncService()->isAnyJobSyncingChanged();
+        QVERIFY(changed.isEmpty());
+        QTRY_COMPARE(changed.size(), 1);
+    }
+
+    void takeoverFollowsOnlyTheFirstFile()
+    {
+        AppFixture f;
+        QTRY_VERIFY(f.app->storageService()->currentSpace());
+        f.app->startTakeoverUpload({f.file("first.txt", "12345"), f.file("second.txt"), f.file("third.txt")},
+                                   f.space, FileExpiryOption::never);
+        QCOMPARE(f.app->uploadQueue()->tasks().size(), 3);
+        QVERIFY(f.overlay());
+        QCOMPARE(f.overlay()->fileName, "first.txt");
+        QCOMPARE(f.overlay()->fileSize, 5);
+        QCOMPARE(f.overlay()->progress, 0.0);
+        QVERIFY(!f.overlay()->isComplete);
+
+        QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
+        const UploadTask first = f.app->uploadQueue()->tasks().first();
+        QCOMPARE(f.overlay()->shareURL, first.shareURL);
+        QCOMPARE(f.overlay()->progress, 1.0);
+        QCOMPARE(f.overlay()->fileName, "first.txt");
+        QTRY_COMPARE(f.server.files(f.space).size(), 3);
+        // Gone by itself 3.5 s after completing.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.overlay(), 6000);
+
+        f.app->startTakeoverUpload({}, f.space, FileExpiryOption::never);
+        QVERIFY(!f.overlay());
+    }
+
+    void queuedTakeoverWaitsThenFailureStays()
+    {
+        AppFixture f;
+        f.slowUploads(600);
+        f.app->startTakeoverUpload({f.file("busy.txt")}, f.space, FileExpiryOption::never);
+        QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::uploading);
+        f.server.setFault("PUT", "/upload", Fault{403, "Denied", "text/plain", 300});
+        f.app->startTakeoverUpload({f.file("later.txt")}, f.space, FileExpiryOption::never);
+        QCOMPARE(f.overlay()->fileName, "later.txt");
+        // Queued behind the running upload: the overlay stays at 0.
+        QTest::qWait(200);
+        QCOMPARE(f.overlay()->progress, 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.overlay()->errorMessage.has_value(), 5000);
+        QCOMPARE(*f.overlay()->errorMessage, "Upload of later.txt failed. Denied");
+        QTest::qWait(3700);
+        QVERIFY(f.overlay()); // a failed overlay waits for the user
+        f.app->dismissTakeover();
+        QVERIFY(!f.overlay());
+    }
+
+    void replacementWithinTheDismissalDelayStays()
+    {
+        AppFixture f;
+        f.app->startTakeoverUpload({f.file("quick.txt")}, f.space, FileExpiryOption::never);
+        QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
+        f.slowUploads(4500);
+        f.app->startTakeoverUpload({f.file("slow.txt")}, f.space, FileExpiryOption::never);
+        // The earlier completion's dismissal fires while this upload still runs: it leaves it alone.
+        QTest::qWait(4000);
+        QVERIFY(f.overlay());
+        QCOMPARE(f.overlay()->fileName, "slow.txt");
+        QVERIFY(!f.overlay()->isComplete);
+        // Services live for the whole run; let the upload end before this one goes.
+        QTRY_VERIFY_WITH_TIMEOUT(f.overlay()->isComplete, 5000);
+    }
+
+    void dismissingDuringTheUploadKeepsItHidden()
+    {
+        AppFixture f;
+        f.slowUploads(300);
+        f.app->startTakeoverUpload({f.file("a.txt")}, f.space, FileExpiryOption::never);
+        f.app->dismissTakeover();
+        QVERIFY(!f.overlay());
+        QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::completed);
+        QTest::qWait(50);
+        QVERIFY(!f.overlay());
+    }
+
+    void quota_data()
+    {
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("text");
+        const qint64 gb = qint64(1) << 30;
+        QTest::newRow("nothing used") << qint64(0) << 5 * gb << 0.0 << "5 GB free of 5 GB";
+        QTest::newRow("over the limit") << 2 * gb << gb << 1.0 << "0 bytes free of 1 GB";
+        QTest::newRow("half") << gb / 2 << gb << 0.5 << "512 MB free of 1 GB";
+        QTest::newRow("limit rounds down") << qint64(0) << gb + gb / 2 << 0.0 << "1 GB free of 1 GB";
+        QTest::newRow("zero limit") << qint64(10) << qint64(0) << 0.0 << "0 bytes free of 0 GB";
+    }
+
+    void quota()
+    {
+        QFETCH(qint64, used);
+        QFETCH(qint64, limit);
+        QFETCH(double, fraction);
+        QFETCH(QString, text);
+        AppFixture f(false);
+        QCOMPARE(f.app->quotaText(), "Quota unknown");
+        QCOMPARE(f.app->quotaFraction(), 0.0);
+        serveUsage(f.server, used, limit);
+        QSignalSpy quotaChanged(f.app.get(), &AppViewModel::quotaChanged);
+        f.tokens.setToken(f.server.token());
+        QTRY_COMPARE(f.spaceLoads(), 1);
+        QTRY_VERIFY(f.app->quotaLimitGB().has_value());
+        QVERIFY(!quotaChanged.isEmpty());
+        QCOMPARE(f.app->quotaFraction(), fraction);
+        QCOMPARE(f.app->quotaText(), text);
+    }
+};
+
+QTEST_MAIN(TestAppViewModel)
+#include "tst_appviewmodel.moc"
