@@ -1,0 +1,306 @@
+#include "transfer/FolderSyncService.h"
+
+#include "cloud/CloudStorageService.h"
+#include "platform/MainThreadTask.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUuid>
+#include <cmath>
+
+namespace {
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 a = value.toInteger(0), b = value.toInteger(1);
+    if (a != b)
+        return std::nullopt;
+    return a;
+}
+
+std::optional<FolderSyncService::Fingerprint> decodeFingerprint(const QJsonValue &json)
+{
+    if (!json.isObject())
+        return std::nullopt;
+    const QJsonObject object = json.toObject();
+    const std::optional<qint64> size = wholeNumber(object.value(QLatin1String("size")));
+    const std::optional<qint64> modified = wholeNumber(object.value(QLatin1String("modified")));
+    const QJsonValue fileId = object.value(QLatin1String("fileId"));
+    if (!size || !modified || !fileId.isString())
+        return std::nullopt;
+    return FolderSyncService::Fingerprint{*size, *modified, fileId.toString()};
+}
+
+QByteArray encodeFingerprints(const FolderSyncService::FingerprintMap &map)
+{
+    // Both maps iterate in key order, so every insert lands at the end of the sorted QJsonObject instead
+    // of shifting what came before (the map is written after every upload and may hold many paths).
+    QJsonObject root;
+    for (auto job = map.cbegin(); job != map.cend(); ++job) {
+        QJsonObject paths;
+        for (auto entry = job->cbegin(); entry != job->cend(); ++entry) {
+            const QJsonObject fingerprint{{QStringLiteral("size"), entry->size},
+                                          {QStringLiteral("modified"), entry->modified},
+                                          {QStringLiteral("fileId"), entry->fileId}};
+            paths.insert(entry.key(), fingerprint);
+        }
+        root.insert(job.key(), paths);
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+} // namespace
+
+FolderSyncService::FolderSyncService(CloudStorageService *storageService, Preferences preferences,
+                                     QObject *parent)
+    : QObject(parent), m_storageService(storageService), m_preferences(std::move(preferences)),
+      m_jobsModel(new ValueListModel(&SyncJob::staticMetaObject, this))
+{
+    loadJobs();
+}
+
+FolderSyncService::~FolderSyncService() = default;
+
+SyncStatus FolderSyncService::statusFor(const QString &jobId) const
+{
+    return m_statuses.value(jobId, SyncStatus::idle());
+}
+
+std::optional<std::chrono::seconds> FolderSyncService::interval(SyncFrequency frequency)
+{
+    switch (frequency) {
+    case SyncFrequency::realTime:
+        return std::chrono::seconds(30);
+    case SyncFrequency::every15Min:
+        return std::chrono::seconds(900);
+    case SyncFrequency::hourly:
+        return std::chrono::seconds(3600);
+    case SyncFrequency::daily:
+        return std::chrono::seconds(86400);
+    case SyncFrequency::manualOnly:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void FolderSyncService::loadJobs()
+{
+    QList<SyncJob> jobs;
+    if (const std::optional<QByteArray> data = m_preferences.data(storageKey)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+        if (error.error == QJsonParseError::NoError && document.isArray()) {
+            const QJsonArray array = document.array();
+            for (const QJsonValue &value : array) {
+                std::optional<SyncJob> job = SyncJob::fromJson(value);
+                if (!job) {
+                    // One unreadable job makes the whole stored list unreadable.
+                    jobs.clear();
+                    break;
+                }
+                jobs.append(std::move(*job));
+            }
+        }
+    }
+    setJobs(std::move(jobs));
+    scheduleTimers();
+}
+
+void FolderSyncService::saveJobs()
+{
+    QJsonArray array;
+    for (const SyncJob &job : std::as_const(m_jobs))
+        array.append(job.toJson());
+    m_preferences.setData(storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+FolderSyncService::FingerprintMap FolderSyncService::loadUploaded() const
+{
+    const std::optional<QByteArray> data = m_preferences.data(uploadedKey);
+    if (!data)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    FingerprintMap map;
+    const QJsonObject root = document.object();
+    for (auto job = root.constBegin(); job != root.constEnd(); ++job) {
+        if (!job->isObject())
+            return {};
+        QMap<QString, Fingerprint> &paths = map[job.key()];
+        const QJsonObject entries = job->toObject();
+        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry) {
+            const std::optional<Fingerprint> fingerprint = decodeFingerprint(entry.value());
+            if (!fingerprint)
+                return {};
+            paths.insert(entry.key(), *fingerprint);
+        }
+    }
+    return map;
+}
+
+void FolderSyncService::saveUploaded()
+{
+    m_preferences.setData(uploadedKey, encodeFingerprints(uploaded()));
+}
+
+FolderSyncService::FingerprintMap &FolderSyncService::uploaded()
+{
+    if (!m_uploaded)
+        m_uploaded = loadUploaded();
+    return *m_uploaded;
+}
+
+void FolderSyncService::scheduleTimers()
+{
+    qDeleteAll(m_timers);
+    m_timers.clear();
+    for (const SyncJob &job : std::as_const(m_jobs)) {
+        if (!job.isEnabled)
+            continue;
+        const std::optional<std::chrono::seconds> seconds = interval(job.frequency);
+        if (!seconds)
+            continue;
+        auto *timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(
+            std::chrono::milliseconds(std::llround(double(seconds->count()) * 1000.0 * m_intervalScale)));
+        const QString id = job.id;
+        connect(timer, &QTimer::timeout, this, [this, id] {
+            startMainThreadTask(this, [this, id] {
+                // The job may have been removed or switched off since the timer fired.
+                const std::optional<qsizetype> index = indexOfJob(id);
+                if (!index || !m_jobs.at(*index).isEnabled)
+                    return;
+                runSync(m_jobs.at(*index));
+            });
+        });
+        timer->start();
+        m_timers.insert(id, timer);
+    }
+}
+
+void FolderSyncService::addJob(const QString &name, const QUrl &folderURL, const CloudSpace &space,
+                               SyncFrequency frequency)
+{
+    QString path = folderURL.toLocalFile();
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    SyncJob job{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                name,
+                path,
+                space.id,
+                space.name,
+                frequency,
+                true,
+                std::nullopt,
+                0};
+    QList<SyncJob> jobs = m_jobs;
+    jobs.append(job);
+    setJobs(std::move(jobs));
+    saveJobs();
+    scheduleTimers();
+    startMainThreadTask(this, [this, job] { runSync(job); });
+}
+
+void FolderSyncService::removeJob(const SyncJob &job)
+{
+    const QString id = job.id;
+    delete m_timers.take(id);
+    QList<SyncJob> jobs = m_jobs;
+    jobs.removeIf([&id](const SyncJob &candidate) { return candidate.id == id; });
+    setJobs(std::move(jobs));
+    removeStatus(id);
+    uploaded().remove(id);
+    saveUploaded();
+    saveJobs();
+}
+
+void FolderSyncService::toggleJob(const SyncJob &job)
+{
+    const std::optional<qsizetype> index = indexOfJob(job.id);
+    if (!index)
+        return;
+    QList<SyncJob> jobs = m_jobs;
+    SyncJob &stored = jobs[*index];
+    stored.isEnabled = !stored.isEnabled;
+    const bool enabled = stored.isEnabled;
+    setJobs(std::move(jobs));
+    saveJobs();
+    scheduleTimers();
+    if (enabled)
+        startRun(job.id);
+}
+
+void FolderSyncService::syncNow(const SyncJob &job)
+{
+    startMainThreadTask(this, [this, job] { runSync(job); });
+}
+
+void FolderSyncService::syncAll()
+{
+    for (const SyncJob &job : std::as_const(m_jobs)) {
+        if (job.isEnabled)
+            startMainThreadTask(this, [this, job] { runSync(job); });
+    }
+}
+
+void FolderSyncService::startRun(const QString &jobId)
+{
+    startMainThreadTask(this, [this, jobId] {
+        if (const std::optional<qsizetype> index = indexOfJob(jobId))
+            runSync(m_jobs.at(*index));
+    });
+}
+
+std::optional<qsizetype> FolderSyncService::indexOfJob(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
+        if (m_jobs.at(i).id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void FolderSyncService::setJobs(QList<SyncJob> jobs)
+{
+    if (jobs == m_jobs)
+        return;
+    m_jobs = std::move(jobs);
+    m_jobsModel->setValues(m_jobs);
+    emit jobsChanged();
+}
+
+void FolderSyncService::setStatus(const QString &jobId, const SyncStatus &status)
+{
+    const auto it = m_statuses.constFind(jobId);
+    if (it != m_statuses.cend() && *it == status)
+        return;
+    m_statuses.insert(jobId, status);
+    emit activeSyncStatusesChanged();
+}
+
+void FolderSyncService::removeStatus(const QString &jobId)
+{
+    if (m_statuses.remove(jobId))
+        emit activeSyncStatusesChanged();
+}
+
+void FolderSyncService::setAnyJobSyncing(bool syncing)
+{
+    if (syncing == m_isAnyJobSyncing)
+        return;
+    m_isAnyJobSyncing = syncing;
+    emit isAnyJobSyncingChanged();
+}
+
+QVariantMap FolderSyncService::activeSyncStatusesValue() const
+{
+    QVariantMap map;
+    for (auto it = m_statuses.cbegin(); it != m_statuses.cend(); ++it)
+        map.insert(it.key(), QVariant::fromValue(it.value()));
+    return map;
+}

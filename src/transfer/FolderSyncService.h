@@ -1,0 +1,135 @@
+#pragma once
+
+#include "cloud/CloudSpace.h"
+#include "platform/Preferences.h"
+#include "platform/ValueListModel.h"
+#include "transfer/SyncJob.h"
+#include "transfer/SyncStatus.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QVariantMap>
+#include <chrono>
+#include <optional>
+
+class CloudStorageService;
+class QTimer;
+
+// Keeps the folder sync jobs and their upload fingerprints in the preferences, runs each enabled timed
+// job on its repeating timer, and uploads a folder's new and changed files on each run, reporting a
+// status per job. Lives for the whole run and is used on the main thread only.
+class FolderSyncService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<SyncJob> jobs READ jobs NOTIFY jobsChanged)
+    Q_PROPERTY(QVariantMap activeSyncStatuses READ activeSyncStatusesValue NOTIFY activeSyncStatusesChanged)
+    Q_PROPERTY(bool isAnyJobSyncing READ isAnyJobSyncing NOTIFY isAnyJobSyncingChanged)
+    Q_PROPERTY(ValueListModel *jobsModel READ jobsModel CONSTANT)
+
+public:
+    static inline const QString storageKey = QStringLiteral("tolvoapp.syncJobs");
+    static inline const QString uploadedKey = QStringLiteral("tolvoapp.syncUploaded");
+
+    // What a run recorded for the last successful upload of one relative path.
+    struct Fingerprint {
+        qint64 size = 0;
+        qint64 modified = 0; // whole seconds since the epoch
+        QString fileId;      // the uploaded copy in the Space
+        friend bool operator==(const Fingerprint &, const Fingerprint &) = default;
+    };
+    // Job id, then relative path inside the job's folder.
+    using FingerprintMap = QMap<QString, QMap<QString, Fingerprint>>;
+
+    // One file found by the folder scan.
+    struct LocalFile {
+        QUrl url;
+        QString relativePath; // "/"-separated, no leading "/"
+        qint64 size = 0;
+        qint64 modified = 0; // whole seconds since the epoch, truncated toward zero
+        friend bool operator==(const LocalFile &, const LocalFile &) = default;
+    };
+
+    // Loads the stored jobs and schedules their timers; starts no run. The storage service is not owned
+    // and must outlive this service.
+    explicit FolderSyncService(CloudStorageService *storageService, Preferences preferences = Preferences(),
+                               QObject *parent = nullptr);
+    ~FolderSyncService() override;
+
+    const QList<SyncJob> &jobs() const { return m_jobs; }
+    const QHash<QString, SyncStatus> &activeSyncStatuses() const { return m_statuses; }
+    bool isAnyJobSyncing() const { return m_isAnyJobSyncing; }
+    ValueListModel *jobsModel() const { return m_jobsModel; }
+    CloudStorageService *storageService() const { return m_storageService; }
+
+    // The job's status; idle when it has none.
+    Q_INVOKABLE SyncStatus statusFor(const QString &jobId) const;
+
+    // The timer interval of a frequency; none for manualOnly.
+    static std::optional<std::chrono::seconds> interval(SyncFrequency frequency);
+    // Multiplies every interval (tests run timers in milliseconds). Takes effect at the next
+    // scheduleTimers().
+    void setIntervalScale(double scale) { m_intervalScale = scale; }
+    // The repeating timer of a job, or nullptr when it has none.
+    QTimer *timer(const QString &jobId) const { return m_timers.value(jobId); }
+
+    void loadJobs();
+    void saveJobs();
+    FingerprintMap loadUploaded() const;
+    void saveUploaded();
+    void scheduleTimers();
+
+    // Adds an enabled job for the folder and starts its first run, whatever its frequency.
+    void addJob(const QString &name, const QUrl &folderURL, const CloudSpace &space, SyncFrequency frequency);
+    // By id: drops the job with its timer, status and fingerprints. What it uploaded stays in the Space;
+    // a run under way goes on.
+    Q_INVOKABLE void removeJob(const SyncJob &job);
+    // By id: switches the job on (and runs it once) or off.
+    Q_INVOKABLE void toggleJob(const SyncJob &job);
+    // Runs the job on a later pass of the event loop, enabled or not.
+    Q_INVOKABLE void syncNow(const SyncJob &job);
+    // Runs every enabled job, in list order.
+    Q_INVOKABLE void syncAll();
+
+    // One run of the job: scans its folder and uploads what is new or changed since its last upload.
+    // Returns at once when the job is gone or already running. Never throws.
+    QCoro::Task<void> runSync(SyncJob job);
+
+    // Regular, non-hidden files below the folder (symbolic links neither followed nor taken, temporary
+    // download and office lock names left out, files written in the last 5 seconds left for a later
+    // run), sorted by relative path in Unicode scalar order of its canonical composition.
+    static QList<LocalFile> scanFolder(const QUrl &folder);
+    // The scanned files, in scan order, whose size or modification second differs from their
+    // fingerprint or that have none.
+    static QList<LocalFile> filesToUpload(const QList<LocalFile> &scanned,
+                                          const QMap<QString, Fingerprint> &known);
+
+signals:
+    void jobsChanged();
+    void activeSyncStatusesChanged();
+    void isAnyJobSyncingChanged();
+
+private:
+    FingerprintMap &uploaded();
+    std::optional<qsizetype> indexOfJob(const QString &id) const;
+    void startRun(const QString &jobId);
+    void setJobs(QList<SyncJob> jobs);
+    void setStatus(const QString &jobId, const SyncStatus &status);
+    void removeStatus(const QString &jobId);
+    void setAnyJobSyncing(bool syncing);
+    QVariantMap activeSyncStatusesValue() const;
+
+    CloudStorageService *m_storageService;
+    Preferences m_preferences;
+    QList<SyncJob> m_jobs;
+    QHash<QString, SyncStatus> m_statuses;
+    bool m_isAnyJobSyncing = false;
+    QHash<QString, QTimer *> m_timers;
+    std::optional<FingerprintMap> m_uploaded;
+    QSet<QString> m_running;
+    double m_intervalScale = 1.0;
+    ValueListModel *m_jobsModel;
+};
