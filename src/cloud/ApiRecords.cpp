@@ -1,5 +1,7 @@
 #include "cloud/ApiRecords.h"
 
+#include "platform/JsonValues.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,11 +25,10 @@ public:
 
     qint64 integer(const char *key)
     {
-        const QJsonValue value = take(key);
-        const qint64 a = value.toInteger(0), b = value.toInteger(1);
-        if (!value.isDouble() || a != b)
+        const std::optional<qint64> number = wholeNumber(take(key));
+        if (!number)
             m_ok = false;
-        return a;
+        return number.value_or(0);
     }
 
     template <typename T> T record(const char *key)

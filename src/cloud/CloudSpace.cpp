@@ -1,6 +1,7 @@
 #include "cloud/CloudSpace.h"
 
 #include "platform/Iso8601.h"
+#include "platform/JsonValues.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -76,12 +77,10 @@ bool readInteger(const QJsonObject &object, const char *key, qint64 &out)
     const QJsonValue value = object.value(QLatin1String(key));
     if (absent(value))
         return true;
-    if (!value.isDouble())
+    const std::optional<qint64> number = wholeNumber(value);
+    if (!number)
         return false;
-    const qint64 a = value.toInteger(0), b = value.toInteger(1);
-    if (a != b) // not a whole number within range
-        return false;
-    out = a;
+    out = *number;
     return true;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "transfer/FolderSyncService.h"
 
 #include "cloud/CloudStorageService.h"
+#include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
 
 #include <QJsonArray>
@@ -11,16 +12,6 @@
 #include <cmath>
 
 namespace {
-std::optional<qint64> wholeNumber(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 a = value.toInteger(0), b = value.toInteger(1);
-    if (a != b)
-        return std::nullopt;
-    return a;
-}
-
 std::optional<FolderSyncService::Fingerprint> decodeFingerprint(const QJsonValue &json)
 {
     if (!json.isObject())

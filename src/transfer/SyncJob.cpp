@@ -2,6 +2,7 @@
 
 #include "platform/Formatters.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonValues.h"
 
 #include <QJsonValue>
 
@@ -17,13 +18,10 @@ bool readText(const QJsonObject &object, const char *key, QString &out)
 
 bool readInteger(const QJsonObject &object, const char *key, qint64 &out)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
+    const std::optional<qint64> number = wholeNumber(object.value(QLatin1String(key)));
+    if (!number)
         return false;
-    const qint64 a = value.toInteger(0), b = value.toInteger(1);
-    if (a != b) // not a whole number within range
-        return false;
-    out = a;
+    out = *number;
     return true;
 }
 } // namespace
