@@ -63,18 +63,21 @@ double mibPerSecond(qint64 bytes, qint64 ms)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv); // the clipboard wants a GUI application; run with QT_QPA_PLATFORM=offscreen
+    QGuiApplication app(argc,
+                        argv); // the clipboard wants a GUI application; run with QT_QPA_PLATFORM=offscreen
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption sizeOption(QStringLiteral("size-mib"), QStringLiteral("File size in MiB (default 1024)."),
-                                  QStringLiteral("N"), QStringLiteral("1024"));
+    QCommandLineOption sizeOption(QStringLiteral("size-mib"),
+                                  QStringLiteral("File size in MiB (default 1024)."), QStringLiteral("N"),
+                                  QStringLiteral("1024"));
 #ifdef TOLVO_DEVSERVICE
     const QString defaultService = QStringLiteral(TOLVO_DEVSERVICE);
 #else
     const QString defaultService = QStringLiteral("tolvo-devservice");
 #endif
-    QCommandLineOption serviceOption(QStringLiteral("devservice"), QStringLiteral("Path of tolvo-devservice."),
-                                     QStringLiteral("PATH"), defaultService);
+    QCommandLineOption serviceOption(QStringLiteral("devservice"),
+                                     QStringLiteral("Path of tolvo-devservice."), QStringLiteral("PATH"),
+                                     defaultService);
     parser.addOptions({sizeOption, serviceOption});
     parser.process(app);
     const qint64 size = parser.value(sizeOption).toLongLong() * (qint64(1) << 20);
@@ -89,8 +92,9 @@ int main(int argc, char **argv)
     QProcess service;
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.start(parser.value(serviceOption),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--token"), QStringLiteral("bench"),
-                   QStringLiteral("--data"), work.filePath(QStringLiteral("service")), QStringLiteral("--limit-bytes"),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--token"),
+                   QStringLiteral("bench"), QStringLiteral("--data"),
+                   work.filePath(QStringLiteral("service")), QStringLiteral("--limit-bytes"),
                    QString::number(qint64(1) << 50)});
     if (!service.waitForReadyRead(10000)) {
         std::fprintf(stderr, "tolvo-devservice did not start\n");
@@ -102,7 +106,8 @@ int main(int argc, char **argv)
     storage.tokenProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
     const QJsonObject spaceBody{{QStringLiteral("name"), QStringLiteral("Bench")}};
     const QString spaceId =
-        await(storage.request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), {}, spaceBody))
+        await(storage.request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), {},
+                                             spaceBody))
             .space.id;
 
     const qint64 rssBefore = statusKiB("VmRSS:");
@@ -116,14 +121,15 @@ int main(int argc, char **argv)
     const QJsonObject targetBody{{QStringLiteral("space_id"), spaceId},
                                  {QStringLiteral("file_name"), QStringLiteral("payload.bin")},
                                  {QStringLiteral("file_size"), size}};
-    const Target target = await(
-        storage.request<Target>(QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), {}, targetBody));
+    const Target target = await(storage.request<Target>(
+        QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), {}, targetBody));
     QProcess curl;
     clock.restart();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                        QStringLiteral("-H"), QStringLiteral("Content-Type: application/octet-stream"),
-                                        QStringLiteral("-H"), QStringLiteral("x-upsert: false"), QStringLiteral("-T"),
-                                        filePath, target.upload_url});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                QStringLiteral("-H"), QStringLiteral("Content-Type: application/octet-stream"),
+                QStringLiteral("-H"), QStringLiteral("x-upsert: false"), QStringLiteral("-T"), filePath,
+                target.upload_url});
     curl.waitForFinished(-1);
     const qint64 curlMs = clock.elapsed();
 

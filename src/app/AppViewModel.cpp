@@ -39,7 +39,8 @@ AppViewModel::AppViewModel(QObject *parent) : AppViewModel(Environment{}, parent
 
 AppViewModel::AppViewModel(const Environment &environment, QObject *parent) : QObject(parent)
 {
-    const QUrl serviceURL = environment.serviceURL.isEmpty() ? ServiceEndpoint::builtInBaseURL() : environment.serviceURL;
+    const QUrl serviceURL =
+        environment.serviceURL.isEmpty() ? ServiceEndpoint::builtInBaseURL() : environment.serviceURL;
     const std::optional<QString> legacyPath = environment.useDefaultLegacyStatePath
                                                   ? CloudStorageService::defaultLegacyStatePath()
                                                   : environment.legacyStatePath;
@@ -155,7 +156,8 @@ void AppViewModel::stopFollowing()
     m_lastFollowedStatus.reset();
 }
 
-void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId, FileExpiryOption expiry)
+void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId,
+                                       FileExpiryOption expiry)
 {
     if (urls.isEmpty())
         return;
@@ -183,7 +185,8 @@ void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, std::optional<QS
                 return;
             m_lastFollowedStatus = task.status;
             const UploadStatus status = task.status;
-            startMainThreadTask(this, [this, generation, status] { followedStatusChanged(generation, status); });
+            startMainThreadTask(this,
+                                [this, generation, status] { followedStatusChanged(generation, status); });
             return;
         }
     };
@@ -258,8 +261,8 @@ QString AppViewModel::quotaText() const
         return QStringLiteral("Quota unknown");
     const qint64 limitBytes = *limitGB * bytesPerGB;
     const qint64 freeBytes = std::max<qint64>(0, limitBytes - m_storageService->totalUsedBytes());
-    return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") + QString::number(*limitGB)
-           + QStringLiteral(" GB");
+    return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") + QString::number(*limitGB) +
+           QStringLiteral(" GB");
 }
 
 QVariant AppViewModel::sharingSpaceValue() const

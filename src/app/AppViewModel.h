@@ -30,10 +30,11 @@ class AppViewModel : public QObject {
     Q_PROPERTY(UpdaterService *updaterService READ updaterService CONSTANT)
     Q_PROPERTY(FolderSyncService *syncService READ syncService CONSTANT)
     Q_PROPERTY(TabItem selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
-    Q_PROPERTY(bool isPresentingNewSpaceSheet READ isPresentingNewSpaceSheet WRITE setPresentingNewSpaceSheet NOTIFY
-                   isPresentingNewSpaceSheetChanged)
+    Q_PROPERTY(bool isPresentingNewSpaceSheet READ isPresentingNewSpaceSheet WRITE setPresentingNewSpaceSheet
+                   NOTIFY isPresentingNewSpaceSheetChanged)
     Q_PROPERTY(QVariant sharingSpace READ sharingSpaceValue NOTIFY sharingSpaceChanged)
-    Q_PROPERTY(QVariant activeTakeoverUpload READ activeTakeoverUploadValue NOTIFY activeTakeoverUploadChanged)
+    Q_PROPERTY(
+        QVariant activeTakeoverUpload READ activeTakeoverUploadValue NOTIFY activeTakeoverUploadChanged)
     Q_PROPERTY(double quotaFraction READ quotaFraction NOTIFY quotaChanged)
     Q_PROPERTY(QString quotaText READ quotaText NOTIFY quotaChanged)
 
@@ -44,12 +45,12 @@ public:
 
     // Everything the services need from outside; the defaults are the user's real ones.
     struct Environment {
-        QUrl serviceURL;                          // empty: the built-in service
-        std::optional<QString> legacyStatePath;   // the legacy state file (unset: the user's)
+        QUrl serviceURL;                        // empty: the built-in service
+        std::optional<QString> legacyStatePath; // the legacy state file (unset: the user's)
         bool useDefaultLegacyStatePath = true;
-        QString preferencesDirectory;             // empty: the user's preferences folder
-        QUrl updateFeedURL;                       // empty: the built-in feed (or its environment override)
-        TokenSource *tokenSource = nullptr;       // not owned; null: the desktop token source
+        QString preferencesDirectory;       // empty: the user's preferences folder
+        QUrl updateFeedURL;                 // empty: the built-in feed (or its environment override)
+        TokenSource *tokenSource = nullptr; // not owned; null: the desktop token source
     };
 
     explicit AppViewModel(QObject *parent = nullptr);
@@ -72,7 +73,8 @@ public:
     void presentShareSheet(const CloudSpace &space);
     Q_INVOKABLE void dismissTakeover();
     // Queues every URL and follows the first one's upload in the overlay.
-    void startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId, FileExpiryOption expiry);
+    void startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId,
+                             FileExpiryOption expiry);
 
     // The quota in whole GB of 2^30 bytes, from the last Space list; absent until one arrived.
     std::optional<qint64> quotaLimitGB() const;

@@ -28,8 +28,8 @@ QString CloudFile::iconName() const
         return QStringLiteral("music.note");
     if (mime_type.contains(QLatin1String("pdf")))
         return QStringLiteral("doc.richtext.fill");
-    if (mime_type.contains(QLatin1String("zip")) || mime_type.contains(QLatin1String("tar"))
-        || mime_type.contains(QLatin1String("archive")))
+    if (mime_type.contains(QLatin1String("zip")) || mime_type.contains(QLatin1String("tar")) ||
+        mime_type.contains(QLatin1String("archive")))
         return QStringLiteral("archivebox.fill");
     return QStringLiteral("doc.fill");
 }

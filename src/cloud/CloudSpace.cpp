@@ -91,9 +91,9 @@ std::optional<CloudSpace> CloudSpace::fromJson(const QJsonValue &json)
         return std::nullopt;
     const QJsonObject object = json.toObject();
     std::optional<QString> id, token, name, description, icon, color, shareUrl, createdAt, expiry;
-    if (!readText(object, "id", id) || !readText(object, "accessToken", token) || !readText(object, "name", name)
-        || !readText(object, "description", description) || !readText(object, "icon", icon)
-        || !readText(object, "color", color))
+    if (!readText(object, "id", id) || !readText(object, "accessToken", token) ||
+        !readText(object, "name", name) || !readText(object, "description", description) ||
+        !readText(object, "icon", icon) || !readText(object, "color", color))
         return std::nullopt;
 
     bool isPublic = true;

@@ -5,13 +5,13 @@
 #include "platform/MainThreadTask.h"
 #include "platform/Network.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QUrlQuery>
-#include <QCoro/QCoroNetworkReply>
 #include <memory>
 
 namespace {
@@ -42,7 +42,8 @@ CloudStorageService::CloudStorageService(QObject *parent)
 {
 }
 
-CloudStorageService::CloudStorageService(QUrl baseURL, std::optional<QString> legacyStatePath, QObject *parent)
+CloudStorageService::CloudStorageService(QUrl baseURL, std::optional<QString> legacyStatePath,
+                                         QObject *parent)
     : QObject(parent), m_baseURL(std::move(baseURL)), m_legacyStatePath(std::move(legacyStatePath)),
       m_spacesModel(new ValueListModel(&CloudSpace::staticMetaObject, this)),
       m_filesModel(new ValueListModel(&CloudFile::staticMetaObject, this))
@@ -73,7 +74,8 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
 {
     const std::optional<QString> token = tokenProvider ? tokenProvider() : std::nullopt;
     if (!token)
-        throw UploadError::serverError(QStringLiteral("You are not signed in. Add your account token, then try again."));
+        throw UploadError::serverError(
+            QStringLiteral("You are not signed in. Add your account token, then try again."));
 
     QUrl url = m_baseURL;
     url.setPath(url.path() + path);
@@ -112,7 +114,8 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
     throw UploadError::serverError(message);
 }
 
-QCoro::Task<void> CloudStorageService::send(QString method, QString path, Query query, std::optional<QJsonObject> body)
+QCoro::Task<void> CloudStorageService::send(QString method, QString path, Query query,
+                                            std::optional<QJsonObject> body)
 {
     co_await perform(std::move(method), std::move(path), std::move(query), std::move(body));
 }
@@ -192,7 +195,8 @@ QCoro::Task<void> CloudStorageService::loadSpaces()
 
     SpacesResponse response;
     try {
-        response = co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
+        response =
+            co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
     } catch (const std::exception &error) {
         const QString text = localizedDescription(error);
         setLastError(text);
@@ -268,7 +272,8 @@ QCoro::Task<void> CloudStorageService::loadFiles(QString spaceId)
     FileListResponse response;
     try {
         const Query query{{QStringLiteral("space_id"), spaceId}};
-        response = co_await request<FileListResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/files"), query);
+        response = co_await request<FileListResponse>(QStringLiteral("GET"),
+                                                      QStringLiteral("/api/desktop/files"), query);
     } catch (const std::exception &error) {
         setLastError(localizedDescription(error));
         co_return;
@@ -296,7 +301,8 @@ QCoro::Task<void> CloudStorageService::createSpace(QString name)
     SpaceResponse response;
     try {
         const QJsonObject body{{QStringLiteral("name"), name}};
-        response = co_await request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), Query(), body);
+        response = co_await request<SpaceResponse>(QStringLiteral("POST"),
+                                                   QStringLiteral("/api/desktop/space"), Query(), body);
     } catch (const std::exception &error) {
         setLastError(localizedDescription(error));
         co_return;

@@ -6,13 +6,13 @@
 #include "cloud/UploadError.h"
 #include "platform/ValueListModel.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QSslConfiguration>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -74,7 +74,8 @@ public:
 
     // One API call. request() decodes a successful body as R; send() ignores it. Both throw UploadError.
     template <typename R>
-    QCoro::Task<R> request(QString method, QString path, Query query = {}, std::optional<QJsonObject> body = {})
+    QCoro::Task<R> request(QString method, QString path, Query query = {},
+                           std::optional<QJsonObject> body = {})
     {
         const QByteArray responseBody = co_await perform(method, path, query, body);
         auto decoded = decodeRecord<R>(responseBody);
@@ -82,7 +83,8 @@ public:
             throw UploadError::responseParseError();
         co_return *decoded;
     }
-    QCoro::Task<void> send(QString method, QString path, Query query = {}, std::optional<QJsonObject> body = {});
+    QCoro::Task<void> send(QString method, QString path, Query query = {},
+                           std::optional<QJsonObject> body = {});
 
     // Operations the views start; failures land in lastError, never thrown.
     QCoro::Task<void> loadSpaces();
@@ -116,8 +118,10 @@ signals:
     void limitBytesChanged();
 
 private:
-    QCoro::Task<QByteArray> perform(QString method, QString path, Query query, std::optional<QJsonObject> body);
-    QCoro::Task<CloudFile> uploadSteps(QUrl fileURL, QString targetId, bool copyLink, ProgressHandler progress);
+    QCoro::Task<QByteArray> perform(QString method, QString path, Query query,
+                                    std::optional<QJsonObject> body);
+    QCoro::Task<CloudFile> uploadSteps(QUrl fileURL, QString targetId, bool copyLink,
+                                       ProgressHandler progress);
     void prepare(QNetworkRequest &request) const;
 
     void setSpaces(QList<CloudSpace> spaces);
@@ -128,7 +132,10 @@ private:
     void setLastError(std::optional<QString> error);
     void setLimitBytes(qint64 bytes);
 
-    QVariant currentSpaceValue() const { return m_currentSpace ? QVariant::fromValue(*m_currentSpace) : QVariant(); }
+    QVariant currentSpaceValue() const
+    {
+        return m_currentSpace ? QVariant::fromValue(*m_currentSpace) : QVariant();
+    }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
 
     QUrl m_baseURL;

@@ -6,13 +6,13 @@
 #include "platform/Network.h"
 #include "platform/TransferError.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QCoro/QCoroNetworkReply>
 #include <memory>
 
 namespace {
@@ -54,8 +54,8 @@ QString CloudStorageService::mimeType(const QUrl &fileURL)
     return types.value(name.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
 }
 
-QCoro::Task<CloudFile> CloudStorageService::upload(QUrl fileURL, std::optional<QString> spaceId, bool copyLink,
-                                                   ProgressHandler progress)
+QCoro::Task<CloudFile> CloudStorageService::upload(QUrl fileURL, std::optional<QString> spaceId,
+                                                   bool copyLink, ProgressHandler progress)
 {
     std::optional<QString> target = spaceId;
     if (!target && m_currentSpace)
@@ -92,8 +92,8 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     const QJsonObject targetBody{{QStringLiteral("space_id"), targetId},
                                  {QStringLiteral("file_name"), fileName},
                                  {QStringLiteral("file_size"), fileSize}};
-    const Target destination =
-        co_await request<Target>(QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), Query(), targetBody);
+    const Target destination = co_await request<Target>(
+        QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), Query(), targetBody);
     report(0.02);
 
     const QUrl uploadURL(destination.upload_url, QUrl::StrictMode);
@@ -124,8 +124,8 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
         throw TransferError(reply->errorString());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
-        throw UploadError::serverError(QStringLiteral("Upload of ") + fileName + QStringLiteral(" failed. ")
-                                       + utf8OrEmpty(reply->readAll()));
+        throw UploadError::serverError(QStringLiteral("Upload of ") + fileName + QStringLiteral(" failed. ") +
+                                       utf8OrEmpty(reply->readAll()));
     }
     source.reset();
 
@@ -133,8 +133,8 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
                                    {QStringLiteral("storage_path"), destination.storage_path},
                                    {QStringLiteral("file_name"), fileName},
                                    {QStringLiteral("mime_type"), type}};
-    const FileResponse registered =
-        co_await request<FileResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/files"), Query(), registerBody);
+    const FileResponse registered = co_await request<FileResponse>(
+        QStringLiteral("POST"), QStringLiteral("/api/desktop/files"), Query(), registerBody);
     report(1.0);
 
     const CloudFile file = makeCloudFile(registered.file);

@@ -61,7 +61,8 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
             continue;
         try {
             const QJsonObject body{{QStringLiteral("name"), name}};
-            co_await request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), Query(), body);
+            co_await request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"),
+                                            Query(), body);
         } catch (const std::exception &) {
             // A Space that could not be created is not tried again: the file is moved aside below.
         }

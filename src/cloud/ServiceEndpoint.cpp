@@ -29,8 +29,8 @@ std::variant<QUrl, QString> validateBaseURL(const QString &text)
     if (scheme == QLatin1String("http")) {
         const QString host = url.host();
         const QHostAddress address(host);
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-            || (!address.isNull() && address.isLoopback()))
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+            (!address.isNull() && address.isLoopback()))
             return url;
         return reject(QStringLiteral("plain http is allowed only on a loopback host; use https."));
     }

@@ -7,8 +7,14 @@ class UploadError : public AppError {
 public:
     enum class Kind { serverError, storageFull, fileReadError, networkError, responseParseError };
 
-    static UploadError serverError(QString message) { return UploadError(Kind::serverError, std::move(message)); }
-    static UploadError storageFull(QString message) { return UploadError(Kind::storageFull, std::move(message)); }
+    static UploadError serverError(QString message)
+    {
+        return UploadError(Kind::serverError, std::move(message));
+    }
+    static UploadError storageFull(QString message)
+    {
+        return UploadError(Kind::storageFull, std::move(message));
+    }
     static UploadError fileReadError() { return UploadError(Kind::fileReadError, {}); }
     static UploadError networkError() { return UploadError(Kind::networkError, {}); }
     static UploadError responseParseError() { return UploadError(Kind::responseParseError, {}); }

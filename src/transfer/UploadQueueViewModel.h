@@ -4,11 +4,11 @@
 #include "platform/ValueListModel.h"
 #include "transfer/UploadTask.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 #include <optional>
 
 class CloudStorageService;

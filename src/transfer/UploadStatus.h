@@ -17,7 +17,10 @@ public:
 
     UploadStatus() = default; // queued
     static UploadStatus uploading(double progress) { return UploadStatus(Kind::uploading, progress, {}); }
-    static UploadStatus completed(QString shareURL) { return UploadStatus(Kind::completed, 0, std::move(shareURL)); }
+    static UploadStatus completed(QString shareURL)
+    {
+        return UploadStatus(Kind::completed, 0, std::move(shareURL));
+    }
     static UploadStatus failed(QString error) { return UploadStatus(Kind::failed, 0, std::move(error)); }
     static UploadStatus queued() { return UploadStatus(); }
 
@@ -32,7 +35,10 @@ public:
     friend bool operator==(const UploadStatus &, const UploadStatus &) = default;
 
 private:
-    UploadStatus(Kind kind, double progress, QString text) : m_kind(kind), m_progress(progress), m_text(std::move(text)) {}
+    UploadStatus(Kind kind, double progress, QString text)
+        : m_kind(kind), m_progress(progress), m_text(std::move(text))
+    {
+    }
     Kind m_kind = Kind::queued;
     double m_progress = 0;
     QString m_text;

@@ -74,7 +74,8 @@ private slots:
     void startsWithTheServicesAndNoInterfaceState()
     {
         AppFixture f;
-        QVERIFY(f.app->storageService() && f.app->uploadQueue() && f.app->updaterService() && f.app->syncService());
+        QVERIFY(f.app->storageService() && f.app->uploadQueue() && f.app->updaterService() &&
+                f.app->syncService());
         QCOMPARE(f.app->uploadQueue()->storageService(), f.app->storageService());
         QCOMPARE(f.app->selectedTab(), AppViewModel::TabItem::spaces);
         QVERIFY(!f.app->isPresentingNewSpaceSheet());

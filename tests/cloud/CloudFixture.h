@@ -26,4 +26,3 @@ struct CloudFixture {
     std::optional<QString> token;
     CloudStorageService service;
 };
-

@@ -83,14 +83,17 @@ private slots:
         QTest::addColumn<bool>("decodes");
         QTest::addColumn<QString>("expectedShareUrl"); // "TOKEN" stands for prefix + access token
 
-        QTest::newRow("share link kept") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/tolvo/abc\"}")
-                                         << true << "https://x.test/tolvo/abc";
-        QTest::newRow("old /s/ link rebuilt") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/s/abc\"}")
-                                              << true << "TOKEN";
-        QTest::newRow("null share link rebuilt") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":null}") << true
-                                                 << "TOKEN";
-        QTest::newRow("/S/ is not /s/") << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/S/abc\"}")
-                                        << true << "https://x.test/S/abc";
+        QTest::newRow("share link kept")
+            << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/tolvo/abc\"}") << true
+            << "https://x.test/tolvo/abc";
+        QTest::newRow("old /s/ link rebuilt")
+            << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/s/abc\"}") << true
+            << "TOKEN";
+        QTest::newRow("null share link rebuilt")
+            << QByteArray("{\"accessToken\":\"abc\",\"share_url\":null}") << true << "TOKEN";
+        QTest::newRow("/S/ is not /s/")
+            << QByteArray("{\"accessToken\":\"abc\",\"share_url\":\"https://x.test/S/abc\"}") << true
+            << "https://x.test/S/abc";
         QTest::newRow("null expiry is never") << QByteArray("{\"defaultExpiry\":null}") << true << "TOKEN";
         QTest::newRow("expiry text") << QByteArray("{\"defaultExpiry\":\"7 Days\"}") << true << "TOKEN";
         QTest::newRow("made-up expiry") << QByteArray("{\"defaultExpiry\":\"2 Weeks\"}") << false << "";
@@ -100,7 +103,8 @@ private slots:
         QTest::newRow("is_public is text") << QByteArray("{\"is_public\":\"yes\"}") << false << "";
         QTest::newRow("count is text") << QByteArray("{\"file_count\":\"3\"}") << false << "";
         QTest::newRow("count is fractional") << QByteArray("{\"file_count\":1.5}") << false << "";
-        QTest::newRow("unknown keys ignored") << QByteArray("{\"extra\":[1,2],\"accessToken\":\"abc\"}") << true << "TOKEN";
+        QTest::newRow("unknown keys ignored")
+            << QByteArray("{\"extra\":[1,2],\"accessToken\":\"abc\"}") << true << "TOKEN";
     }
 
     void decoderRules()
@@ -119,9 +123,9 @@ private slots:
 
     void encoderRoundTripsAndLeavesOutAbsentOptionals()
     {
-        CloudSpace space = CloudSpace::make("S1", QString("tok"), "Photos", std::nullopt, QString("folder.fill"),
-                                            QString("red"), false, FileExpiryOption::days30, 3, 1200,
-                                            QString("https://x.test/tolvo/tok"), "2026-01-02T03:04:05Z");
+        CloudSpace space = CloudSpace::make(
+            "S1", QString("tok"), "Photos", std::nullopt, QString("folder.fill"), QString("red"), false,
+            FileExpiryOption::days30, 3, 1200, QString("https://x.test/tolvo/tok"), "2026-01-02T03:04:05Z");
         const QJsonObject json = space.toJson();
         QVERIFY(!json.contains("description"));
         QCOMPARE(json.value("color").toString(), "red");
@@ -130,8 +134,9 @@ private slots:
         QCOMPARE(CloudSpace::fromJson(json), space);
 
         // Construction fills an absent token and link.
-        const CloudSpace made = CloudSpace::make("S2", std::nullopt, "A", std::nullopt, std::nullopt, std::nullopt, true,
-                                                 FileExpiryOption::never, 0, 0, std::nullopt, "t");
+        const CloudSpace made =
+            CloudSpace::make("S2", std::nullopt, "A", std::nullopt, std::nullopt, std::nullopt, true,
+                             FileExpiryOption::never, 0, 0, std::nullopt, "t");
         QCOMPARE(made.accessToken.size(), 24);
         QCOMPARE(made.share_url, CloudSpace::shareLinkPrefix() + made.accessToken);
     }
@@ -151,14 +156,22 @@ private slots:
     {
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("pdf") << "application/pdf" << "doc.richtext.fill";
-        QTest::newRow("image") << "image/png" << "photo.fill";
-        QTest::newRow("image in capitals") << "IMAGE/PNG" << "doc.fill";
-        QTest::newRow("video") << "video/mp4" << "film.fill";
-        QTest::newRow("audio") << "audio/mpeg" << "music.note";
-        QTest::newRow("tar") << "application/x-tar" << "archivebox.fill";
-        QTest::newRow("zip") << "application/zip" << "archivebox.fill";
-        QTest::newRow("octet-stream") << "application/octet-stream" << "doc.fill";
+        QTest::newRow("pdf") << "application/pdf"
+                             << "doc.richtext.fill";
+        QTest::newRow("image") << "image/png"
+                               << "photo.fill";
+        QTest::newRow("image in capitals") << "IMAGE/PNG"
+                                           << "doc.fill";
+        QTest::newRow("video") << "video/mp4"
+                               << "film.fill";
+        QTest::newRow("audio") << "audio/mpeg"
+                               << "music.note";
+        QTest::newRow("tar") << "application/x-tar"
+                             << "archivebox.fill";
+        QTest::newRow("zip") << "application/zip"
+                             << "archivebox.fill";
+        QTest::newRow("octet-stream") << "application/octet-stream"
+                                      << "doc.fill";
     }
 
     void iconNames()
@@ -190,10 +203,12 @@ private slots:
     {
         QCOMPARE(UploadError::serverError("boom").localizedDescription(), "boom");
         QCOMPARE(UploadError::storageFull("full").localizedDescription(), "full");
-        QCOMPARE(UploadError::fileReadError().localizedDescription(), "Could not read the local file from disk.");
+        QCOMPARE(UploadError::fileReadError().localizedDescription(),
+                 "Could not read the local file from disk.");
         QCOMPARE(UploadError::networkError().localizedDescription(),
                  "Network connection failed during upload to tolvoweb.");
-        QCOMPARE(UploadError::responseParseError().localizedDescription(), "Could not parse server upload response.");
+        QCOMPARE(UploadError::responseParseError().localizedDescription(),
+                 "Could not parse server upload response.");
         const std::exception_ptr thrown = std::make_exception_ptr(UploadError::storageFull("quota"));
         QCOMPARE(localizedDescription(thrown), "quota");
         QCOMPARE(localizedDescription(std::make_exception_ptr(std::runtime_error("plain"))), "plain");
@@ -203,18 +218,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
-        const QByteArray space = "{\"id\":\"1\",\"name\":\"A\",\"storage_used_bytes\":10,\"file_count\":1,\"public_url\":\"u\",\"created_at\":\"t\"}";
-        QTest::newRow("complete") << QByteArray("{\"spaces\":[" + space + "],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9}}")
+        const QByteArray space = "{\"id\":\"1\",\"name\":\"A\",\"storage_used_bytes\":10,\"file_count\":1,"
+                                 "\"public_url\":\"u\",\"created_at\":\"t\"}";
+        QTest::newRow("complete") << QByteArray("{\"spaces\":[" + space +
+                                                "],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9}}")
                                   << true;
-        QTest::newRow("extra keys") << QByteArray("{\"x\":1,\"spaces\":[],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9,\"y\":2}}")
-                                    << true;
-        QTest::newRow("whole float") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5.0,\"limit_bytes\":9}}") << true;
+        QTest::newRow("extra keys")
+            << QByteArray("{\"x\":1,\"spaces\":[],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9,\"y\":2}}")
+            << true;
+        QTest::newRow("whole float")
+            << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5.0,\"limit_bytes\":9}}") << true;
         QTest::newRow("no limit") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5}}") << false;
-        QTest::newRow("null field") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":null,\"limit_bytes\":9}}") << false;
-        QTest::newRow("fraction") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":5.5,\"limit_bytes\":9}}") << false;
-        QTest::newRow("text number") << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":\"5\",\"limit_bytes\":9}}") << false;
+        QTest::newRow("null field")
+            << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":null,\"limit_bytes\":9}}") << false;
+        QTest::newRow("fraction") << QByteArray(
+                                         "{\"spaces\":[],\"usage\":{\"used_bytes\":5.5,\"limit_bytes\":9}}")
+                                  << false;
+        QTest::newRow("text number")
+            << QByteArray("{\"spaces\":[],\"usage\":{\"used_bytes\":\"5\",\"limit_bytes\":9}}") << false;
         QTest::newRow("one bad element")
-            << QByteArray("{\"spaces\":[" + space + ",{\"id\":\"2\"}],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9}}") << false;
+            << QByteArray("{\"spaces\":[" + space +
+                          ",{\"id\":\"2\"}],\"usage\":{\"used_bytes\":5,\"limit_bytes\":9}}")
+            << false;
         QTest::newRow("empty object") << QByteArray("{}") << false;
         QTest::newRow("array") << QByteArray("[]") << false;
         QTest::newRow("empty body") << QByteArray("") << false;
@@ -230,7 +255,8 @@ private slots:
     void fileRecordsDecode()
     {
         const auto list = decodeRecord<FileListResponse>(
-            "{\"files\":[{\"id\":\"f\",\"space_id\":\"s\",\"name\":\"a.txt\",\"size\":3,\"mime_type\":\"text/plain\",\"share_url\":\"https://x/f\",\"download_url\":\"https://x/d\",\"created_at\":\"t\"}]}");
+            "{\"files\":[{\"id\":\"f\",\"space_id\":\"s\",\"name\":\"a.txt\",\"size\":3,\"mime_type\":\"text/"
+            "plain\",\"share_url\":\"https://x/f\",\"download_url\":\"https://x/d\",\"created_at\":\"t\"}]}");
         QVERIFY(list);
         QCOMPARE(list->files.size(), 1);
         QCOMPARE(list->files[0].size, 3);

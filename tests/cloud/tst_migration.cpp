@@ -47,25 +47,28 @@ private slots:
         QTest::addColumn<bool>("moved");
         QTest::addColumn<bool>("refreshed");
 
-        QTest::newRow("duplicates and Main Storage") << true << legacy({"Main Storage", "Trip", "Trip"})
-                                                     << QStringList{"Work"} << "" << QStringList{"Trip", "Trip"} << true
-                                                     << true;
-        QTest::newRow("only Main Storage") << true << legacy({"Main Storage"}) << QStringList{} << ""
-                                           << QStringList{} << true << true;
-        QTest::newRow("all names exist") << true << legacy({"Work", "Home"}) << QStringList{"Home", "Work"} << ""
-                                         << QStringList{} << true << true;
-        QTest::newRow("case differs") << true << legacy({"work"}) << QStringList{"Work"} << "" << QStringList{"work"}
-                                      << true << true;
-        QTest::newRow("empty array") << true << legacy({}) << QStringList{"Work"} << "" << QStringList{} << true << false;
-        QTest::newRow("not JSON") << true << QByteArray("spaces: Trip") << QStringList{} << "" << QStringList{} << true
-                                  << false;
-        QTest::newRow("bad element") << true << QByteArray(R"({"spaces":[{"name":"A"},{"defaultExpiry":"soon"}]})")
+        QTest::newRow("duplicates and Main Storage")
+            << true << legacy({"Main Storage", "Trip", "Trip"}) << QStringList{"Work"} << ""
+            << QStringList{"Trip", "Trip"} << true << true;
+        QTest::newRow("only Main Storage")
+            << true << legacy({"Main Storage"}) << QStringList{} << "" << QStringList{} << true << true;
+        QTest::newRow("all names exist") << true << legacy({"Work", "Home"}) << QStringList{"Home", "Work"}
+                                         << "" << QStringList{} << true << true;
+        QTest::newRow("case differs")
+            << true << legacy({"work"}) << QStringList{"Work"} << "" << QStringList{"work"} << true << true;
+        QTest::newRow("empty array") << true << legacy({}) << QStringList{"Work"} << "" << QStringList{}
+                                     << true << false;
+        QTest::newRow("not JSON") << true << QByteArray("spaces: Trip") << QStringList{} << ""
+                                  << QStringList{} << true << false;
+        QTest::newRow("bad element") << true
+                                     << QByteArray(R"({"spaces":[{"name":"A"},{"defaultExpiry":"soon"}]})")
                                      << QStringList{} << "" << QStringList{} << true << false;
-        QTest::newRow("no file") << false << QByteArray() << QStringList{} << "" << QStringList{} << false << false;
-        QTest::newRow("service down during creates") << true << legacy({"A", "B"}) << QStringList{} << "down"
-                                                     << QStringList{"A", "B"} << true << true;
-        QTest::newRow("move refused") << true << legacy({"A"}) << QStringList{} << "taken" << QStringList{"A"} << false
-                                      << true;
+        QTest::newRow("no file") << false << QByteArray() << QStringList{} << "" << QStringList{} << false
+                                 << false;
+        QTest::newRow("service down during creates")
+            << true << legacy({"A", "B"}) << QStringList{} << "down" << QStringList{"A", "B"} << true << true;
+        QTest::newRow("move refused")
+            << true << legacy({"A"}) << QStringList{} << "taken" << QStringList{"A"} << false << true;
     }
 
     void migration()

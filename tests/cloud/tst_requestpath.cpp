@@ -12,7 +12,8 @@ using tolvotest::Fault;
 
 namespace {
 // Runs a request and gives the thrown UploadError, or nothing when it succeeded.
-template <typename R> std::optional<UploadError> failureOf(CloudStorageService &service, QString method, QString path)
+template <typename R>
+std::optional<UploadError> failureOf(CloudStorageService &service, QString method, QString path)
 {
     try {
         await(service.request<R>(method, path));
@@ -127,18 +128,20 @@ private slots:
         QTest::newRow("300") << 300 << QByteArray("") << json << server << "HTTP 300";
         QTest::newRow("413 message") << 413 << QByteArray(R"({"message":"Quota reached"})") << json << full
                                      << "Quota reached";
-        QTest::newRow("413 not json") << 413 << QByteArray("<html>too big</html>") << QByteArray("text/html") << full
-                                      << "HTTP 413";
-        QTest::newRow("500 message wins") << 500 << QByteArray(R"({"error":"e","message":"m"})") << json << server << "m";
-        QTest::newRow("500 number message") << 500 << QByteArray(R"({"message":42,"error":"broken"})") << json << server
-                                            << "broken";
-        QTest::newRow("500 null message") << 500 << QByteArray(R"({"message":null,"error":"broken"})") << json << server
-                                          << "broken";
+        QTest::newRow("413 not json")
+            << 413 << QByteArray("<html>too big</html>") << QByteArray("text/html") << full << "HTTP 413";
+        QTest::newRow("500 message wins")
+            << 500 << QByteArray(R"({"error":"e","message":"m"})") << json << server << "m";
+        QTest::newRow("500 number message")
+            << 500 << QByteArray(R"({"message":42,"error":"broken"})") << json << server << "broken";
+        QTest::newRow("500 null message")
+            << 500 << QByteArray(R"({"message":null,"error":"broken"})") << json << server << "broken";
         QTest::newRow("500 empty message") << 500 << QByteArray(R"({"message":""})") << json << server << "";
         QTest::newRow("500 array") << 500 << QByteArray(R"(["message"])") << json << server << "HTTP 500";
         QTest::newRow("500 empty object") << 500 << QByteArray("{}") << json << server << "HTTP 500";
         QTest::newRow("500 empty body") << 500 << QByteArray() << json << server << "HTTP 500";
-        QTest::newRow("404 plain text") << 404 << QByteArray("nope") << QByteArray("text/plain") << server << "HTTP 404";
+        QTest::newRow("404 plain text")
+            << 404 << QByteArray("nope") << QByteArray("text/plain") << server << "HTTP 404";
     }
 
     // send() ignores any successful body; failures classify the same way for both operations.

@@ -158,7 +158,8 @@ private slots:
         await(f.service.createSpace("  Trip "));
         QCOMPARE(names(f.service.spaces()), QStringList({"Alpha", "  Trip ", "  Trip "}));
         QCOMPARE(f.service.currentSpace(), f.service.spaces().last());
-        QCOMPARE(f.server.requests("POST", "/api/desktop/space").first().jsonBody(), QJsonObject({{"name", "  Trip "}}));
+        QCOMPARE(f.server.requests("POST", "/api/desktop/space").first().jsonBody(),
+                 QJsonObject({{"name", "  Trip "}}));
         QTRY_COMPARE(fileListRequests(f.server, f.service.spaces().last().id), 1);
 
         f.server.setFault("POST", "/api/desktop/space", Fault{400, R"({"error":"Name taken"})"});
@@ -200,10 +201,10 @@ private slots:
         await(f.service.loadSpaces());
         QTRY_COMPARE(f.service.files().size(), 2);
         const CloudFile drop = f.service.files().first().name == "drop.txt" ? f.service.files().first()
-                                                                           : f.service.files().last();
+                                                                            : f.service.files().last();
 
-        f.server.setFault("DELETE", "/api/desktop/files", Fault{500, R"({"error":"locked"})", "application/json", 0,
-                                                                false, 1});
+        f.server.setFault("DELETE", "/api/desktop/files",
+                          Fault{500, R"({"error":"locked"})", "application/json", 0, false, 1});
         await(f.service.deleteFile(drop));
         QCOMPARE(f.service.files().size(), 2);
         QCOMPARE(f.service.lastError(), "locked");
@@ -238,9 +239,12 @@ private slots:
     {
         QTest::addColumn<QString>("publicUrl");
         QTest::addColumn<QString>("token"); // empty: generated
-        QTest::newRow("link") << "https://x.test/tolvo/AbC123" << "AbC123";
-        QTest::newRow("not a url") << "not a url at all" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("link") << "https://x.test/tolvo/AbC123"
+                              << "AbC123";
+        QTest::newRow("not a url") << "not a url at all"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void publicUrlGivesTheAccessToken()
@@ -248,9 +252,14 @@ private slots:
         QFETCH(QString, publicUrl);
         QFETCH(QString, token);
         CloudFixture f;
-        const QJsonObject space{{"id", "S"}, {"name", "N"}, {"storage_used_bytes", 0}, {"file_count", 0},
-                                {"public_url", publicUrl}, {"created_at", "2026-01-01T00:00:00Z"}};
-        const QJsonObject body{{"spaces", QJsonArray{space}}, {"usage", QJsonObject{{"used_bytes", 0}, {"limit_bytes", 1}}}};
+        const QJsonObject space{{"id", "S"},
+                                {"name", "N"},
+                                {"storage_used_bytes", 0},
+                                {"file_count", 0},
+                                {"public_url", publicUrl},
+                                {"created_at", "2026-01-01T00:00:00Z"}};
+        const QJsonObject body{{"spaces", QJsonArray{space}},
+                               {"usage", QJsonObject{{"used_bytes", 0}, {"limit_bytes", 1}}}};
         f.server.setFault("GET", "/api/desktop/space", Fault{200, QJsonDocument(body).toJson()});
         await(f.service.loadSpaces());
         const CloudSpace loaded = f.service.spaces().first();

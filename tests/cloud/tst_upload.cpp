@@ -51,15 +51,24 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("upper case") << "PHOTO.JPG" << "image/jpeg";
-        QTest::newRow("jpeg") << "a.jpeg" << "image/jpeg";
-        QTest::newRow("heic") << "a.heic" << "image/heic";
-        QTest::newRow("mov") << "clip.mov" << "video/quicktime";
-        QTest::newRow("m4a") << "song.m4a" << "audio/mp4";
-        QTest::newRow("json") << "data.json" << "application/json";
-        QTest::newRow("double extension") << "archive.tar.gz" << "application/octet-stream";
-        QTest::newRow("no extension") << "README" << "application/octet-stream";
-        QTest::newRow("unknown") << "notes.md" << "application/octet-stream";
+        QTest::newRow("upper case") << "PHOTO.JPG"
+                                    << "image/jpeg";
+        QTest::newRow("jpeg") << "a.jpeg"
+                              << "image/jpeg";
+        QTest::newRow("heic") << "a.heic"
+                              << "image/heic";
+        QTest::newRow("mov") << "clip.mov"
+                             << "video/quicktime";
+        QTest::newRow("m4a") << "song.m4a"
+                             << "audio/mp4";
+        QTest::newRow("json") << "data.json"
+                              << "application/json";
+        QTest::newRow("double extension") << "archive.tar.gz"
+                                          << "application/octet-stream";
+        QTest::newRow("no extension") << "README"
+                                      << "application/octet-stream";
+        QTest::newRow("unknown") << "notes.md"
+                                 << "application/octet-stream";
     }
 
     void mimeTypes()
@@ -73,7 +82,8 @@ private slots:
     {
         CloudFixture f;
         QSignalSpy busy(&f.service, &CloudStorageService::isBusyChanged);
-        const auto error = asUploadError(uploadFailure(f.service, QUrl::fromLocalFile("/tmp/x.txt"), std::nullopt));
+        const auto error =
+            asUploadError(uploadFailure(f.service, QUrl::fromLocalFile("/tmp/x.txt"), std::nullopt));
         QVERIFY(error);
         QCOMPARE(error->localizedDescription(), "Create a Space first, then upload into it.");
         QVERIFY(f.server.requests().isEmpty());
@@ -95,7 +105,8 @@ private slots:
         const QUrl url = makeFile(f.dir, "PHOTO.JPG", content);
         QList<double> progress;
         QSignalSpy busy(&f.service, &CloudStorageService::isBusyChanged);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Uploaded PHOTO.JPG -> http://127.0.0.1:\\d+/f/.+$"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^Uploaded PHOTO.JPG -> http://127.0.0.1:\\d+/f/.+$"));
         const CloudFile file =
             await(f.service.upload(url, std::nullopt, true, [&](double p) { progress.append(p); }));
 
@@ -114,7 +125,8 @@ private slots:
 
         // The requests as the service saw them.
         const auto target = f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody();
-        QCOMPARE(target, QJsonObject({{"space_id", a}, {"file_name", "PHOTO.JPG"}, {"file_size", content.size()}}));
+        QCOMPARE(target,
+                 QJsonObject({{"space_id", a}, {"file_name", "PHOTO.JPG"}, {"file_size", content.size()}}));
         const auto put = f.server.requests("PUT", "/upload").first();
         QCOMPARE(put.header("Content-Type"), "image/jpeg");
         QCOMPARE(put.header("x-upsert"), "false");
@@ -167,7 +179,12 @@ private slots:
         await(f.service.loadSpaces());
         f.server.setRegisteredSizeOverride(999);
         await(f.service.upload(makeFile(f.dir, "a.txt", "12345"), std::nullopt, false, {}));
-        QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody().value("file_size").toInteger(), 5);
+        QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url")
+                     .first()
+                     .jsonBody()
+                     .value("file_size")
+                     .toInteger(),
+                 5);
         QCOMPARE(f.service.spaces().first().total_size, 999);
         QCOMPARE(f.service.totalUsedBytes(), 999);
     }
@@ -178,15 +195,23 @@ private slots:
         QTest::addColumn<QString>("expected"); // the user text; "transfer" for the platform's own error
         QTest::addColumn<int>("kind");         // UploadError kind, -1 when not an UploadError
         const int server = int(UploadError::Kind::serverError);
-        QTest::newRow("PUT 403 text") << "put403" << "Upload of a.txt failed. Forbidden by policy" << server;
-        QTest::newRow("PUT 403 not UTF-8") << "put403bin" << "Upload of a.txt failed. " << server;
-        QTest::newRow("PUT 413 is not special") << "put413" << "Upload of a.txt failed. too big" << server;
-        QTest::newRow("storage full") << "limit" << "Storage limit reached" << int(UploadError::Kind::storageFull);
-        QTest::newRow("bad upload URL") << "badurl" << "Could not parse server upload response."
-                                        << int(UploadError::Kind::responseParseError);
-        QTest::newRow("registration fails") << "register500" << "HTTP 500" << server;
-        QTest::newRow("connection dropped") << "putclosed" << "transfer" << -1;
-        QTest::newRow("missing file") << "missing" << "transfer" << -1;
+        QTest::newRow("PUT 403 text") << "put403"
+                                      << "Upload of a.txt failed. Forbidden by policy" << server;
+        QTest::newRow("PUT 403 not UTF-8") << "put403bin"
+                                           << "Upload of a.txt failed. " << server;
+        QTest::newRow("PUT 413 is not special") << "put413"
+                                                << "Upload of a.txt failed. too big" << server;
+        QTest::newRow("storage full") << "limit"
+                                      << "Storage limit reached" << int(UploadError::Kind::storageFull);
+        QTest::newRow("bad upload URL")
+            << "badurl"
+            << "Could not parse server upload response." << int(UploadError::Kind::responseParseError);
+        QTest::newRow("registration fails") << "register500"
+                                            << "HTTP 500" << server;
+        QTest::newRow("connection dropped") << "putclosed"
+                                            << "transfer" << -1;
+        QTest::newRow("missing file") << "missing"
+                                      << "transfer" << -1;
     }
 
     void failures()
@@ -238,7 +263,11 @@ private slots:
             QCOMPARE(uploadError->localizedDescription(), expected);
         }
         if (setup == "missing")
-            QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody().value("file_size").toInteger(),
+            QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url")
+                         .first()
+                         .jsonBody()
+                         .value("file_size")
+                         .toInteger(),
                      0);
     }
 };

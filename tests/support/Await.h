@@ -9,8 +9,8 @@
 
 namespace tolvotest::detail {
 template <typename T>
-QCoro::Task<void> runToEnd(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, QEventLoop *loop,
-                           bool *done)
+QCoro::Task<void> runToEnd(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error,
+                           QEventLoop *loop, bool *done)
 {
     try {
         *result = co_await std::move(task);
@@ -21,7 +21,8 @@ QCoro::Task<void> runToEnd(QCoro::Task<T> task, std::optional<T> *result, std::e
     loop->quit();
 }
 
-inline QCoro::Task<void> runToEnd(QCoro::Task<void> task, std::exception_ptr *error, QEventLoop *loop, bool *done)
+inline QCoro::Task<void> runToEnd(QCoro::Task<void> task, std::exception_ptr *error, QEventLoop *loop,
+                                  bool *done)
 {
     try {
         co_await std::move(task);
