@@ -1,6 +1,7 @@
 // The application view model: token-driven Space loads, the takeover overlay and the quota.
 #include "app/AppViewModel.h"
 #include "app/UpdaterService.h"
+#include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
@@ -32,6 +33,8 @@ struct AppFixture {
         environment.tokenSource = &tokens;
         app = std::make_unique<AppViewModel>(environment);
     }
+
+    ~AppFixture() { settleNetwork(); }
 
     int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
 
@@ -190,8 +193,6 @@ private slots:
         QVERIFY(f.overlay());
         QCOMPARE(f.overlay()->fileName, "slow.txt");
         QVERIFY(!f.overlay()->isComplete);
-        // Services live for the whole run; let the upload end before this one goes.
-        QTRY_VERIFY_WITH_TIMEOUT(f.overlay()->isComplete, 5000);
     }
 
     void dismissingDuringTheUploadKeepsItHidden()

@@ -185,11 +185,17 @@ private slots:
         QCOMPARE(names(f.service.spaces()), QStringList({"Gamma"}));
         QCOMPARE(f.service.currentSpace()->name, "Gamma");
 
-        f.server.setFault("DELETE", "/api/desktop/space", Fault{500, R"({"message":"no"})"});
-        await(f.service.deleteSpace(f.service.spaces().first()));
-        QCOMPARE(f.service.lastError(), "no");
-        QCOMPARE(names(f.service.spaces()), QStringList({"Gamma"}));
-        QCOMPARE(f.service.currentSpace()->name, "Gamma");
+        // A failed deletion keeps everything. (A fresh fixture: file loads of the Spaces deleted above may
+        // still be answered 404 and would set their own error.)
+        CloudFixture g;
+        g.server.addFile(g.server.addSpace("Only"), "a.txt", "a");
+        await(g.service.loadSpaces());
+        QTRY_COMPARE(g.service.files().size(), 1);
+        g.server.setFault("DELETE", "/api/desktop/space", Fault{500, R"({"message":"no"})"});
+        await(g.service.deleteSpace(g.service.spaces().first()));
+        QCOMPARE(g.service.lastError(), "no");
+        QCOMPARE(names(g.service.spaces()), QStringList({"Only"}));
+        QCOMPARE(g.service.currentSpace()->name, "Only");
     }
 
     void deletingFiles()

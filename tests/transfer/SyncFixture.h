@@ -37,6 +37,7 @@ inline void setModified(const QString &path, qint64 msecsSinceEpoch)
 }
 
 struct SyncFixture : CloudFixture {
+    ~SyncFixture() { settleNetwork(); }
     SyncFixture() : sync(&service, Preferences(prefsDir.path()))
     {
         spaceId = server.addSpace("Backup");

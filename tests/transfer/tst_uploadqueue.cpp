@@ -11,6 +11,7 @@ using Kind = UploadStatus::Kind;
 
 namespace {
 struct QueueFixture : CloudFixture {
+    ~QueueFixture() { settleNetwork(); }
     QueueFixture() : queue(&service)
     {
         space = server.addSpace("Inbox");
