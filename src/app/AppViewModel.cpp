@@ -6,6 +6,7 @@
 #include "platform/Formatters.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Preferences.h"
+#include "platform/RawValueTable.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/TokenSource.h"
 #include "transfer/FolderSyncService.h"
@@ -22,17 +23,13 @@ constexpr int completedOverlayMilliseconds = 3500;
 
 QString AppViewModel::rawValue(TabItem tab)
 {
-    switch (tab) {
-    case TabItem::spaces:
-        return QStringLiteral("Spaces & Tolvos");
-    case TabItem::sync:
-        return QStringLiteral("Folder Sync");
-    case TabItem::uploads:
-        return QStringLiteral("Upload Queue");
-    case TabItem::settings:
-        return QStringLiteral("Settings");
-    }
-    return {};
+    static constexpr RawValueTable<TabItem, 4> table({{
+        {TabItem::spaces, "Spaces & Tolvos"},
+        {TabItem::sync, "Folder Sync"},
+        {TabItem::uploads, "Upload Queue"},
+        {TabItem::settings, "Settings"},
+    }});
+    return table.rawValue(tab);
 }
 
 AppViewModel::AppViewModel(QObject *parent) : AppViewModel(Environment{}, parent) {}

@@ -1,47 +1,28 @@
 #include "transfer/SyncFrequency.h"
 
-#include <array>
+#include "platform/RawValueTable.h"
 
 namespace {
-struct Entry {
-    SyncFrequency frequency;
-    const char *text;
-};
-constexpr std::array<Entry, 5> entries{{
+constexpr RawValueTable<SyncFrequency, 5> table({{
     {SyncFrequency::realTime, "Continuous (Live)"},
     {SyncFrequency::every15Min, "Every 15 Minutes"},
     {SyncFrequency::hourly, "Hourly"},
     {SyncFrequency::daily, "Daily"},
     {SyncFrequency::manualOnly, "Manual Only"},
-}};
+}});
 } // namespace
 
 namespace SyncFrequencies {
-
 QString rawValue(SyncFrequency frequency)
 {
-    for (const auto &entry : entries) {
-        if (entry.frequency == frequency)
-            return QString::fromLatin1(entry.text);
-    }
-    return {};
+    return table.rawValue(frequency);
 }
-
 std::optional<SyncFrequency> fromRawValue(const QString &text)
 {
-    for (const auto &entry : entries) {
-        if (text == QLatin1String(entry.text))
-            return entry.frequency;
-    }
-    return std::nullopt;
+    return table.fromRawValue(text);
 }
-
 QList<SyncFrequency> allCases()
 {
-    QList<SyncFrequency> all;
-    for (const auto &entry : entries)
-        all.append(entry.frequency);
-    return all;
+    return table.allCases();
 }
-
 } // namespace SyncFrequencies
