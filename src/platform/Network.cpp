@@ -8,8 +8,9 @@ QNetworkAccessManager *sharedNetworkManager()
 {
     static QNetworkAccessManager *manager = [] {
         auto *m = new QNetworkAccessManager(QCoreApplication::instance());
-        // Redirects are followed only within the same scheme family; a downgrade is refused.
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Redirects are followed only to the same origin: Qt carries a request's headers along, and the
+        // bearer token must never reach another host.
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return m;
     }();
     return manager;
