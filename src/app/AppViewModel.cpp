@@ -4,6 +4,7 @@
 #include "cloud/CloudStorageService.h"
 #include "cloud/ServiceEndpoint.h"
 #include "platform/Formatters.h"
+#include "platform/LocalFiles.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Preferences.h"
 #include "platform/RawValueTable.h"
@@ -12,7 +13,6 @@
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
-#include <QFileInfo>
 #include <QMetaMethod>
 #include <QTimer>
 
@@ -158,8 +158,7 @@ void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, std::optional<QS
 {
     if (urls.isEmpty())
         return;
-    const QFileInfo first(urls.first().toLocalFile());
-    const qint64 fileSize = first.isFile() ? first.size() : 0;
+    const qint64 fileSize = fileSizeOrZero(urls.first());
     const QStringList ids = m_uploadQueue->enqueue(urls, spaceId, expiry);
     if (ids.isEmpty())
         return;

@@ -1,12 +1,12 @@
 #include "cloud/CloudSpace.h"
 
+#include "platform/Identifiers.h"
 #include "platform/Iso8601.h"
 #include "platform/JsonValues.h"
 
 #include <QDateTime>
 #include <QJsonValue>
 #include <QRandomGenerator>
-#include <QUuid>
 
 QString CloudSpace::shareLinkPrefix()
 {
@@ -121,7 +121,7 @@ std::optional<CloudSpace> CloudSpace::fromJson(const QJsonValue &json)
         return std::nullopt;
 
     CloudSpace space;
-    space.id = id ? *id : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    space.id = id ? *id : newIdentifier();
     space.accessToken = token ? *token : generateAccessToken();
     space.name = name ? *name : QStringLiteral("Untitled Space");
     space.description = description;

@@ -15,11 +15,6 @@
 #include <memory>
 
 namespace {
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 QString failureMessage(const QByteArray &body, int status)
 {
     QJsonParseError parseError{};
@@ -63,6 +58,11 @@ QString CloudStorageService::appVersion()
     return QStringLiteral(TOLVOAPP_VERSION);
 }
 
+std::optional<QString> CloudStorageService::currentToken() const
+{
+    return tokenProvider ? tokenProvider() : std::nullopt;
+}
+
 void CloudStorageService::prepare(QNetworkRequest &request) const
 {
     if (m_sslConfiguration)
@@ -72,7 +72,7 @@ void CloudStorageService::prepare(QNetworkRequest &request) const
 QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString path, Query query,
                                                      std::optional<QJsonObject> body)
 {
-    const std::optional<QString> token = tokenProvider ? tokenProvider() : std::nullopt;
+    const std::optional<QString> token = currentToken();
     if (!token)
         throw UploadError::serverError(
             QStringLiteral("You are not signed in. Add your account token, then try again."));
@@ -184,8 +184,7 @@ void CloudStorageService::setLimitBytes(qint64 bytes)
 
 QCoro::Task<void> CloudStorageService::loadSpaces()
 {
-    const std::optional<QString> token = tokenProvider ? tokenProvider() : std::nullopt;
-    if (!token) {
+    if (!currentToken()) {
         setSpaces({});
         setFiles({});
         setCurrentSpace(std::nullopt);

@@ -122,6 +122,7 @@ private:
                                     std::optional<QJsonObject> body);
     QCoro::Task<CloudFile> uploadSteps(QUrl fileURL, QString targetId, bool copyLink,
                                        ProgressHandler progress);
+    std::optional<QString> currentToken() const;
     void prepare(QNetworkRequest &request) const;
 
     void setSpaces(QList<CloudSpace> spaces);

@@ -3,12 +3,12 @@
 
 #include "cloud/Log.h"
 #include "platform/Clipboard.h"
+#include "platform/LocalFiles.h"
 #include "platform/Network.h"
 #include "platform/TransferError.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,10 +16,6 @@
 #include <memory>
 
 namespace {
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
 QString utf8OrEmpty(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -85,8 +81,7 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
 
     const QString localPath = fileURL.toLocalFile();
     const QString fileName = fileURL.fileName();
-    const QFileInfo info(localPath);
-    const qint64 fileSize = info.exists() ? info.size() : 0;
+    const qint64 fileSize = fileSizeOrZero(fileURL);
     const QString type = mimeType(fileURL);
 
     const QJsonObject targetBody{{QStringLiteral("space_id"), targetId},
@@ -111,7 +106,7 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     if (!source->open(QIODevice::ReadOnly))
         throw TransferError(source->errorString());
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sharedNetworkManager()->put(transfer, source.get()));
+    ReplyPtr reply(sharedNetworkManager()->put(transfer, source.get()));
     // Progress arrives on the main thread; a total of 0 or less means the size is unknown (Qt also
     // sends a closing 0/0), which reports nothing.
     connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [progress](qint64 sent, qint64 total) {

@@ -25,3 +25,8 @@ bool isTransportFailure(const QNetworkReply *reply)
     // proxy errors (below 200) and a broken protocol mean the answer did not arrive whole.
     return (error > QNetworkReply::NoError && int(error) < 200) || error == QNetworkReply::ProtocolFailure;
 }
+
+void ReplyDeleter::operator()(QNetworkReply *reply) const
+{
+    reply->deleteLater();
+}

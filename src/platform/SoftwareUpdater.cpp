@@ -20,11 +20,6 @@
 namespace {
 constexpr qint64 checkInterval = 24LL * 60 * 60 * 1000;
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 struct CheckResult {
     SoftwareUpdater::Outcome outcome = SoftwareUpdater::Outcome::Failed;
     QString text;

@@ -1,6 +1,7 @@
 #include "transfer/FolderSyncService.h"
 
 #include "cloud/CloudStorageService.h"
+#include "platform/Identifiers.h"
 #include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-#include <QUuid>
 #include <cmath>
 
 namespace {
@@ -180,15 +180,7 @@ void FolderSyncService::addJob(const QString &name, const QUrl &folderURL, const
     QString path = folderURL.toLocalFile();
     if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    SyncJob job{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                name,
-                path,
-                space.id,
-                space.name,
-                frequency,
-                true,
-                std::nullopt,
-                0};
+    SyncJob job{newIdentifier(), name, path, space.id, space.name, frequency, true, std::nullopt, 0};
     QList<SyncJob> jobs = m_jobs;
     jobs.append(job);
     setJobs(std::move(jobs));

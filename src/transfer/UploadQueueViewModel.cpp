@@ -2,11 +2,11 @@
 
 #include "cloud/CloudStorageService.h"
 #include "platform/AppError.h"
+#include "platform/Identifiers.h"
+#include "platform/LocalFiles.h"
 #include "platform/MainThreadTask.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <QUuid>
 
 UploadQueueViewModel::UploadQueueViewModel(CloudStorageService *storageService, QObject *parent)
     : QObject(parent), m_storageService(storageService),
@@ -45,12 +45,11 @@ QStringList UploadQueueViewModel::enqueue(const QList<QUrl> &urls, std::optional
 {
     QStringList ids;
     for (const QUrl &url : urls) {
-        const QFileInfo info(url.toLocalFile());
         UploadTask task;
-        task.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        task.id = newIdentifier();
         task.localURL = url;
         task.fileName = url.fileName();
-        task.fileSize = info.isFile() ? info.size() : 0;
+        task.fileSize = fileSizeOrZero(url);
         task.targetSpaceId = spaceId;
         QList<UploadTask> tasks = m_tasks;
         tasks.append(task);
