@@ -37,7 +37,7 @@ private slots:
     void everySymbolNamedInTheViewsIsInTheTable()
     {
         const QRegularExpression literal(
-            QStringLiteral(R"re(\b(?:name|systemImage)\s*:\s*(?:[^"\n]*\?\s*)?"([a-z0-9.]+)")re"));
+            QStringLiteral("\\b(?:name|systemImage)\\s*:\\s*(?:[^\"\\n]*\\?\\s*)?\"([a-z0-9.]+)\""));
         QSet<QString> seen;
         QDirIterator files(QStringLiteral(TOLVO_VIEWS_DIR), {QStringLiteral("*.qml")});
         while (files.hasNext()) {
