@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 class CloudStorageService;
@@ -21,6 +22,8 @@ class UploadQueueViewModel;
 // reloads the Space list when the token changes, and holds the interface state several views share.
 class AppViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once by the application; views receive it as appVM")
     Q_MOC_INCLUDE("cloud/CloudStorageService.h")
     Q_MOC_INCLUDE("transfer/UploadQueueViewModel.h")
     Q_MOC_INCLUDE("app/UpdaterService.h")
