@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/TakeoverUploadState.h"
+#include "cloud/CloudFile.h"
 #include "cloud/CloudSpace.h"
 #include "cloud/FileExpiryOption.h"
+#include "transfer/SyncJob.h"
 #include "transfer/UploadStatus.h"
 
 #include <QObject>
@@ -73,11 +75,33 @@ public:
     void setSharingSpace(std::optional<CloudSpace> space);
     const std::optional<TakeoverUploadState> &activeTakeoverUpload() const { return m_activeTakeoverUpload; }
 
-    void presentShareSheet(const CloudSpace &space);
+    Q_INVOKABLE void presentShareSheet(const CloudSpace &space);
+    Q_INVOKABLE void dismissShareSheet();
     Q_INVOKABLE void dismissTakeover();
     // Queues every URL and follows the first one's upload in the overlay.
     void startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId,
                              FileExpiryOption expiry);
+
+    // What the views start. Each returns at once; a service operation runs as a main-thread task and
+    // reports through the services' published state (lastError, statuses), as it does for C++ callers.
+    // A choice argument is its raw text ("7 Days") or its enum value (FileExpiry.FileExpiryOption.days7);
+    // anything else throws a JavaScript error and starts nothing.
+    Q_INVOKABLE void selectSpace(const CloudSpace &space);
+    Q_INVOKABLE void createSpace(const QString &name);
+    Q_INVOKABLE void deleteSpace(const CloudSpace &space);
+    Q_INVOKABLE void deleteFile(const CloudFile &file);
+    // The URLs as dropped or chosen; spaceId "" or undefined for none.
+    Q_INVOKABLE void startTakeoverUpload(const QList<QUrl> &urls, const QVariant &spaceId,
+                                         const QVariant &expiry);
+    Q_INVOKABLE void retryUpload(const QString &taskId);
+    Q_INVOKABLE void clearCompletedUploads();
+    Q_INVOKABLE void addSyncJob(const QString &name, const QUrl &folderURL, const CloudSpace &space,
+                                const QVariant &frequency);
+    Q_INVOKABLE void toggleSyncJob(const SyncJob &job);
+    Q_INVOKABLE void removeSyncJob(const SyncJob &job);
+    Q_INVOKABLE void syncNow(const SyncJob &job);
+    Q_INVOKABLE void syncAll();
+    Q_INVOKABLE void checkForUpdates();
 
     // The quota in whole GB of 2^30 bytes, from the last Space list; absent until one arrived.
     std::optional<qint64> quotaLimitGB() const;
@@ -94,6 +118,7 @@ signals:
     void quotaChanged();
 
 private:
+    void rejectArgument(const QString &message);
     void deliverToken();
     void relayChanges(QObject *service);
     void followedStatusChanged(quint64 generation, UploadStatus status);

@@ -37,7 +37,7 @@ public:
     void setAutomaticChecksEnabled(bool enabled);
 
     // Returns at once; the updater shows the result itself.
-    Q_INVOKABLE void checkForUpdates();
+    void checkForUpdates();
 
 signals:
     void canCheckForUpdatesChanged();

@@ -35,8 +35,8 @@ public:
                         FileExpiryOption expiry = FileExpiryOption::never);
     // Starts the first queued task unless an upload of the queue is under way.
     void processQueue(FileExpiryOption expiry = FileExpiryOption::never);
-    Q_INVOKABLE void retry(const QString &taskId);
-    Q_INVOKABLE void clearCompleted();
+    void retry(const QString &taskId);
+    void clearCompleted();
 
 signals:
     void tasksChanged();
