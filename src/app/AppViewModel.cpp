@@ -96,6 +96,20 @@ AppViewModel::AppViewModel(const Environment &environment, QObject *parent) : QO
         relayChanges(service);
     connect(m_storageService, &CloudStorageService::totalUsedBytesChanged, this, &AppViewModel::quotaChanged);
     connect(m_storageService, &CloudStorageService::limitBytesChanged, this, &AppViewModel::quotaChanged);
+
+    // One tick for every relative text: the rows keep their values, only those roles read anew.
+    m_relativeTextTimer = new QTimer(this);
+    m_relativeTextTimer->setInterval(std::chrono::minutes(1));
+    connect(m_relativeTextTimer, &QTimer::timeout, this, [this] {
+        m_storageService->filesModel()->announceRole("expiryText");
+        m_syncService->jobsModel()->announceRole("lastSyncDisplay");
+    });
+    m_relativeTextTimer->start();
+}
+
+void AppViewModel::setRelativeTextInterval(std::chrono::milliseconds interval)
+{
+    m_relativeTextTimer->setInterval(interval);
 }
 
 AppViewModel::~AppViewModel() = default;

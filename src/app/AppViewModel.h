@@ -12,9 +12,11 @@
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <optional>
 
 class CloudStorageService;
+class QTimer;
 class FolderSyncService;
 class TokenSource;
 class UpdaterService;
@@ -108,6 +110,10 @@ public:
     double quotaFraction() const;
     QString quotaText() const;
 
+    // The relative time texts of the list models (a file's expiry, a job's last sync) are re-announced
+    // once a minute; tests shorten the wait.
+    void setRelativeTextInterval(std::chrono::milliseconds interval);
+
 signals:
     // Relays, on a later pass of the event loop, any change of any service's published state.
     void changed();
@@ -132,6 +138,7 @@ private:
     UpdaterService *m_updaterService = nullptr;
     FolderSyncService *m_syncService = nullptr;
     QPointer<TokenSource> m_tokenSource;
+    QTimer *m_relativeTextTimer = nullptr;
 
     TabItem m_selectedTab = TabItem::spaces;
     bool m_isPresentingNewSpaceSheet = false;

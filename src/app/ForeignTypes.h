@@ -7,6 +7,7 @@
 #include "cloud/CloudSpace.h"
 #include "cloud/CloudStorageService.h"
 #include "cloud/FileExpiryOption.h"
+#include "platform/ValueListFilter.h"
 #include "platform/ValueListModel.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/SyncFrequency.h"
@@ -46,6 +47,14 @@ struct ValueListModelForeign {
     QML_FOREIGN(ValueListModel)
     QML_NAMED_ELEMENT(ValueListModel)
     QML_UNCREATABLE("Owned by its service")
+};
+
+// Rows of a list model picked by one role's value: ValueListFilter { sourceModel: ...; roleName: "space_id";
+// value: space.id }.
+struct ValueListFilterForeign {
+    Q_GADGET
+    QML_FOREIGN(ValueListFilter)
+    QML_NAMED_ELEMENT(ValueListFilter)
 };
 
 // Records: values, copied into QML.

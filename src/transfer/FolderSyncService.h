@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QSet>
 #include <QUrl>
-#include <QVariantMap>
 #include <chrono>
 #include <optional>
 
@@ -25,9 +24,8 @@ class QTimer;
 // status per job. Lives for the whole run and is used on the main thread only.
 class FolderSyncService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<SyncJob> jobs READ jobs NOTIFY jobsChanged)
-    Q_PROPERTY(QVariantMap activeSyncStatuses READ activeSyncStatusesValue NOTIFY activeSyncStatusesChanged)
     Q_PROPERTY(bool isAnyJobSyncing READ isAnyJobSyncing NOTIFY isAnyJobSyncingChanged)
+    // The jobs, with each job's SyncStatus as the role "status" (repainted for that job's row only).
     Q_PROPERTY(ValueListModel *jobsModel READ jobsModel CONSTANT)
 
 public:
@@ -120,7 +118,6 @@ private:
     void setStatus(const QString &jobId, const SyncStatus &status);
     void removeStatus(const QString &jobId);
     void setAnyJobSyncing(bool syncing);
-    QVariantMap activeSyncStatusesValue() const;
 
     CloudStorageService *m_storageService;
     Preferences m_preferences;

@@ -17,8 +17,8 @@ class CloudStorageService;
 // link copied when each is done. Lives in memory only.
 class UploadQueueViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<UploadTask> tasks READ tasks NOTIFY tasksChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    // The tasks, with the file size as text as the role "formattedSize".
     Q_PROPERTY(ValueListModel *tasksModel READ tasksModel CONSTANT)
 
 public:
