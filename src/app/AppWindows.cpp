@@ -1,0 +1,27 @@
+#include "app/AppWindows.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+QWindow *AppWindows::mainWindow()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window->objectName() == QLatin1String("main") || window->type() == Qt::Window)
+            return window;
+    }
+    return nullptr;
+}
+
+void AppWindows::openMainWindow()
+{
+    QWindow *window = mainWindow();
+    if (!window)
+        return;
+    // A main window closed to the tray is only hidden; showing it again brings back the same window.
+    if (window->windowStates() & Qt::WindowMinimized)
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
+}

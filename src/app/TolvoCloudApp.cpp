@@ -1,0 +1,43 @@
+#include "app/TolvoCloudApp.h"
+
+#include "app/MenuBarExtra.h"
+#include "app/TolvoQml.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObject *parent)
+    : QObject(parent), m_appVM(new AppViewModel(environment, this)), m_engine(std::make_unique<QQmlEngine>())
+{
+    TolvoQml::prepareEngine(*m_engine);
+    // Qt.quit() from a view (the panel's "Quit") ends the event loop once the view's handler has returned.
+    connect(m_engine.get(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
+
+    QQmlComponent component(m_engine.get(), TolvoQml::viewUrl(QStringLiteral("MainWindow")));
+    QObject *object =
+        component.createWithInitialProperties({{QStringLiteral("appVM"), QVariant::fromValue(m_appVM)}});
+    m_mainWindow = qobject_cast<QQuickWindow *>(object);
+    if (!m_mainWindow) {
+        qCritical().noquote() << "The main window could not be made:" << component.errorString();
+        delete object;
+        return;
+    }
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_menuBarExtra = new MenuBarExtra(m_engine.get(), m_appVM, this);
+        m_menuBarExtra->trayIcon()->show();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    m_mainWindow->show();
+}
+
+TolvoCloudApp::~TolvoCloudApp()
+{
+    delete m_menuBarExtra;
+    m_menuBarExtra = nullptr;
+    delete m_mainWindow;
+}

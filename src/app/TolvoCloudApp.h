@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class MenuBarExtra;
+class QQmlEngine;
+#include <QQuickWindow>
+
+// The program: the one application view model, the main window and, where the desktop has a system
+// tray, the tray icon with its panel. Needs a QApplication (the tray is a widget-side class).
+//
+// Closing the main window hides it while the tray icon is shown, so the panel can bring it back; without
+// a tray, closing it quits, so the program never runs on with no way to reach it.
+class TolvoCloudApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TolvoCloudApp(const AppViewModel::Environment &environment, QObject *parent = nullptr);
+    ~TolvoCloudApp() override;
+
+    AppViewModel *appViewModel() const { return m_appVM; }
+    QQmlEngine *engine() const { return m_engine.get(); }
+    // Null only when the main view could not be made (an error already reported).
+    QQuickWindow *mainWindow() const { return m_mainWindow; }
+    // Null without a system tray.
+    MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
+
+private:
+    AppViewModel *m_appVM;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+    MenuBarExtra *m_menuBarExtra = nullptr;
+};

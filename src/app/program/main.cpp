@@ -1,0 +1,91 @@
+// tolvocloud: the desktop client.
+#include "app/TolvoCloudApp.h"
+#include "cloud/Log.h"
+#include "cloud/ServiceEndpoint.h"
+
+#include <QApplication>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(TolvoCloudPlugin)
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop like "Quit" does, so a session logout or a terminal's Ctrl+C
+// exits cleanly; the handler only writes to a socket the event loop watches.
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// For the start-up benchmark: the monotonic clock at the main window's first frame, on stdout.
+void reportFirstFrame(QQuickWindow *window)
+{
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("first-frame-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        QObject::disconnect(*connection);
+        delete connection;
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Log::installMessagePattern();
+
+    // Checked before any window system is touched, so a bad address is reported even without a display.
+    const std::variant<QUrl, QString> endpoint = ServiceEndpoint::resolveBaseURL();
+    if (const QString *problem = std::get_if<QString>(&endpoint)) {
+        std::fprintf(stderr, "tolvocloud: %s\n", qPrintable(*problem));
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tolvocloud"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVOAPP_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvo Cloud"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvocloud"));
+    quitOnTerminationSignals(app);
+
+    AppViewModel::Environment environment;
+    environment.serviceURL = std::get<QUrl>(endpoint);
+    TolvoCloudApp program(environment);
+    if (!program.mainWindow())
+        return 1;
+    if (qEnvironmentVariableIsSet("TOLVOAPP_FIRST_FRAME_CLOCK"))
+        reportFirstFrame(program.mainWindow());
+    return app.exec();
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import TolvoCloud
+
+// The main window: the four tabs, the upload overlay and the share sheet. The program shows it.
+ApplicationWindow {
+    id: root
+
+    required property AppViewModel appVM
+
+    objectName: "main"
+    width: 860
+    height: 580
+    minimumWidth: 780
+    minimumHeight: 540
+    color: TolvoTheme.background
+
+    ContentView {
+        anchors.fill: parent
+        appVM: root.appVM
+    }
+}

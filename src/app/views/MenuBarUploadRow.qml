@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Layouts
+import TolvoCloud
+
+// One of the tray panel's recent uploads: the file's name and its state, errors shown only as "Failed".
+RowLayout {
+    id: root
+
+    required property string fileName
+    required property var status
+
+    objectName: "recentRow"
+    spacing: 8
+
+    SystemImage {
+        name: "doc.fill"
+        size: 11
+        color: TolvoTheme.accent
+    }
+    Text {
+        objectName: "recentFileName"
+        Layout.fillWidth: true
+        text: root.fileName
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        font.pixelSize: 11
+    }
+    Loader {
+        objectName: "recentStatus"
+        sourceComponent: {
+            switch (root.status.kind) {
+            case "uploading": return progressView
+            case "completed": return completedView
+            case "failed": return failedView
+            default: return queuedView
+            }
+        }
+    }
+
+    Component {
+        id: progressView
+        LinearProgress {
+            objectName: "recentProgress"
+            implicitWidth: 40
+            value: root.status.progress
+            tint: TolvoTheme.accent
+        }
+    }
+    Component {
+        id: completedView
+        TolvoButton {
+            objectName: "copyLinkButton"
+            text: "Copy Link"
+            controlSize: "mini"
+            onClicked: ViewSupport.copy(root.status.shareURL)
+        }
+    }
+    Component {
+        id: failedView
+        Text {
+            objectName: "recentFailed"
+            text: "Failed"
+            font.pixelSize: 10
+            color: TolvoTheme.red
+        }
+    }
+    Component {
+        id: queuedView
+        Text {
+            objectName: "recentQueued"
+            text: "Queued"
+            font.pixelSize: 10
+            color: TolvoTheme.textSecondary
+        }
+    }
+}
