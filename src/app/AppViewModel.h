@@ -112,6 +112,9 @@ public:
     double quotaFraction() const;
     QString quotaText() const;
 
+    // How long a completed overlay stays before it hides itself (3.5 s); tests shorten it.
+    void setCompletedOverlayDelay(std::chrono::milliseconds delay) { m_completedOverlayDelay = delay; }
+
     // The relative time texts of the list models (a file's expiry, a job's last sync) are re-announced
     // once a minute; tests shorten the wait.
     void setRelativeTextInterval(std::chrono::milliseconds interval);
@@ -141,6 +144,7 @@ private:
     FolderSyncService *m_syncService = nullptr;
     QPointer<TokenSource> m_tokenSource;
     QTimer *m_relativeTextTimer = nullptr;
+    std::chrono::milliseconds m_completedOverlayDelay{3500};
 
     TabItem m_selectedTab = TabItem::spaces;
     bool m_isPresentingNewSpaceSheet = false;
