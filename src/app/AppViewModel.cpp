@@ -269,6 +269,17 @@ void AppViewModel::checkForUpdates()
     m_updaterService->checkForUpdates();
 }
 
+QList<QUrl> AppViewModel::chooseFiles() const
+{
+    return m_fileChooser.chooseFiles();
+}
+
+QVariant AppViewModel::chooseFolder() const
+{
+    const std::optional<QUrl> folder = m_fileChooser.chooseFolder();
+    return folder ? QVariant(*folder) : QVariant();
+}
+
 void AppViewModel::setActiveTakeoverUpload(std::optional<TakeoverUploadState> state)
 {
     if (m_activeTakeoverUpload == state)
