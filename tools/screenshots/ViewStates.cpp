@@ -2,6 +2,8 @@
 
 #include "cloud/CloudStorageService.h"
 
+QList<ViewState> mainWindowStates();
+
 // Adding a state is adding an entry here.
 QList<ViewState> viewStates()
 {
@@ -9,10 +11,11 @@ QList<ViewState> viewStates()
         scene.waitFor([&scene] { return !scene.fixture.app->storageService()->spaces().isEmpty(); });
         return QVariantMap();
     };
-    return {
-        {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
-        {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
-    };
+    return QList<ViewState>{
+               {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
+               {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
+           } +
+           mainWindowStates();
 }
 
 QStringList seededSpaceNames()

@@ -16,6 +16,7 @@ ApplicationWindow {
     color: TolvoTheme.background
 
     ContentView {
+        objectName: "contentView"
         anchors.fill: parent
         appVM: root.appVM
     }

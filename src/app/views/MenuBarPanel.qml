@@ -20,6 +20,7 @@ Window {
 
     MenuBarView {
         id: view
+        objectName: "menuBarView"
         anchors.fill: parent
         appVM: root.appVM
     }

@@ -15,8 +15,10 @@ Loader {
     active: false
 
     function reveal() {
-        if (StackLayout.isCurrentItem && !active)
+        if (StackLayout.isCurrentItem && !active) {
             setSource(view + ".qml", { appVM: appVM })
+            active = true
+        }
     }
 
     StackLayout.onIsCurrentItemChanged: reveal()

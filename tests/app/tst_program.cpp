@@ -1,0 +1,174 @@
+// The program: its start, the no-tray path, the tray panel's placement, and tolvocloud as a process
+// against the loopback service.
+#include "app/MenuBarExtra.h"
+#include "app/TolvoCloudApp.h"
+#include "cloud/CloudStorageService.h"
+#include "platform/TokenSource.h"
+#include "support/LoopbackService.h"
+
+#include <QProcess>
+#include <QQuickItem>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+// The program's environment with nothing of the user's: home, XDG folders, service, token, update feed.
+QProcessEnvironment programEnvironment(const tolvotest::LoopbackService &server, const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_QUICK_BACKEND", "software");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", home.path());
+    environment.insert("TOLVOAPP_SERVICE_URL", server.baseUrl().toString());
+    environment.insert("TOLVOAPP_TOKEN", server.token());
+    environment.insert("TOLVOAPP_UPDATE_FEED_URL", server.baseUrl().toString() + "/feed.json");
+    return environment;
+}
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No tray offscreen: the program starts without one, and closing the main window ends it.
+    void startsAndQuitsWhenItsWindowClosesWithoutATray()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        tolvotest::LoopbackService server;
+        server.addSpace("Inbox");
+        QTemporaryDir dir;
+        TokenSource tokens;
+        tokens.setToken(server.token());
+        AppViewModel::Environment environment;
+        environment.serviceURL = server.baseUrl();
+        environment.useDefaultLegacyStatePath = false;
+        environment.preferencesDirectory = dir.filePath("prefs");
+        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
+        environment.tokenSource = &tokens;
+
+        TolvoCloudApp program(environment);
+        QQuickWindow *window = program.mainWindow();
+        QVERIFY(window);
+        QVERIFY(!program.menuBarExtra());
+        QCOMPARE(window->objectName(), "main");
+        QCOMPARE(window->size(), QSize(860, 580));
+        QCOMPARE(window->minimumSize(), QSize(780, 540));
+        QVERIFY(window->isVisible());
+        QCOMPARE(program.appViewModel()->selectedTab(), AppViewModel::TabItem::spaces);
+        QCOMPARE(window->findChild<QObject *>("tabBar")->property("currentIndex").toInt(), 0);
+        QTRY_COMPARE(program.appViewModel()->storageService()->spaces().size(), 1);
+
+        QTimer::singleShot(0, window, &QWindow::close);
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // Below the icon, or above it in the lower half of the screen; at the pointer without an icon
+    // geometry; never off the screen.
+    void panelPosition_data()
+    {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QPoint>("expected");
+        const QPoint pointer(500, 300);
+        QTest::newRow("icon in a top bar") << QRect(800, 0, 24, 24) << pointer << QPoint(666, 24);
+        QTest::newRow("icon in a bottom bar") << QRect(800, 1056, 24, 24) << pointer << QPoint(666, 656);
+        QTest::newRow("icon at the right edge") << QRect(1900, 0, 20, 24) << pointer << QPoint(1630, 24);
+        QTest::newRow("icon at the left edge") << QRect(0, 0, 20, 24) << pointer << QPoint(0, 24);
+        QTest::newRow("no geometry") << QRect() << pointer << QPoint(355, 301);
+        QTest::newRow("no geometry, pointer low") << QRect() << QPoint(10, 1070) << QPoint(0, 670);
+    }
+    void panelPosition()
+    {
+        QFETCH(QRect, icon);
+        QFETCH(QPoint, pointer);
+        QFETCH(QPoint, expected);
+        const QSize panel(290, 400);
+        const QRect screen(0, 0, 1920, 1080);
+        QCOMPARE(MenuBarExtra::panelPosition(icon, pointer, panel, screen), expected);
+    }
+
+    void trayIconIsTheCloudSymbol()
+    {
+        const QIcon icon = MenuBarExtra::cloudIcon();
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(32, 32).toImage();
+        QCOMPARE(image.pixelColor(16, 18), QColor("#0EA5E9"));
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+    }
+
+    // tolvocloud against the loopback service: it draws its window, loads the account's Spaces with the
+    // token, and ends cleanly on SIGTERM, with nothing from QML on its error output.
+    void runsAgainstTheServiceAndQuitsCleanly()
+    {
+        tolvotest::LoopbackService server;
+        server.addSpace("Inbox");
+        server.addSpace("Photos");
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(TOLVO_CLIENT, {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains("first-frame-ns "),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests("GET", "/api/desktop/space").size(), 1, 10000);
+        QCOMPARE(server.requests("GET", "/api/desktop/space").first().header("Authorization"),
+                 "Bearer " + server.token().toUtf8());
+        // What the window then shows of them is the views' tests' business.
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(!errors.contains(".qml") && !errors.contains("qml:"), qPrintable(errors));
+    }
+
+    // A service address that is not allowed stops the program before it opens anything.
+    void refusesABadServiceURL_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain http off loopback") << "http://example.com";
+        QTest::newRow("another scheme") << "ftp://127.0.0.1";
+        QTest::newRow("not a URL") << "not a url";
+    }
+    void refusesABadServiceURL()
+    {
+        QFETCH(QString, url);
+        tolvotest::LoopbackService server;
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_SERVICE_URL", url);
+        // It must stop before it needs a display.
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(TOLVO_CLIENT, {});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 2);
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(errors.contains("TOLVOAPP_SERVICE_URL \"" + url + "\" is not usable"), qPrintable(errors));
+        QVERIFY(server.requests().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"
