@@ -40,15 +40,23 @@ std::optional<Enum> choiceFrom(const QVariant &value, std::optional<Enum> (*from
 }
 } // namespace
 
+namespace {
+constexpr RawValueTable<AppViewModel::TabItem, 4> tabTable({{
+    {AppViewModel::TabItem::spaces, "Spaces & Tolvos"},
+    {AppViewModel::TabItem::sync, "Folder Sync"},
+    {AppViewModel::TabItem::uploads, "Upload Queue"},
+    {AppViewModel::TabItem::settings, "Settings"},
+}});
+} // namespace
+
 QString AppViewModel::rawValue(TabItem tab)
 {
-    static constexpr RawValueTable<TabItem, 4> table({{
-        {TabItem::spaces, "Spaces & Tolvos"},
-        {TabItem::sync, "Folder Sync"},
-        {TabItem::uploads, "Upload Queue"},
-        {TabItem::settings, "Settings"},
-    }});
-    return table.rawValue(tab);
+    return tabTable.rawValue(tab);
+}
+
+QList<AppViewModel::TabItem> AppViewModel::allTabItems()
+{
+    return tabTable.allCases();
 }
 
 AppViewModel::AppViewModel(QObject *parent) : AppViewModel(Environment{}, parent) {}

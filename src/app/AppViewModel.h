@@ -49,6 +49,8 @@ public:
     enum class TabItem { spaces, sync, uploads, settings };
     Q_ENUM(TabItem)
     static QString rawValue(TabItem tab);
+    // In declaration order, the order of the main window's tabs.
+    static QList<TabItem> allTabItems();
 
     // Everything the services need from outside; the defaults are the user's real ones.
     struct Environment {
