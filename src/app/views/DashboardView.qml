@@ -233,23 +233,7 @@ Item {
         }
     }
 
-    // The sheet is made afresh each time it is asked for; however it closes, the request ends with it.
-    // (Stand-in until the sheet's file is part of the module: nothing shows while it is missing.)
-    readonly property Component newSpaceSheetComponent: {
-        const component = Qt.createComponent("NewSpaceSheet.qml")
-        return component.status === Component.Ready ? component : null
-    }
-    Loader {
-        id: newSpaceSheet
-        objectName: "newSpaceSheetLoader"
-        active: root.appVM.isPresentingNewSpaceSheet && root.newSpaceSheetComponent !== null
-        onActiveChanged: if (active)
-            setSource("NewSpaceSheet.qml", { appVM: root.appVM })
-        onLoaded: item.open()
-    }
-    Connections {
-        target: newSpaceSheet.item
-        ignoreUnknownSignals: true
-        function onClosed() { root.appVM.isPresentingNewSpaceSheet = false }
+    NewSpaceSheetPresenter {
+        appVM: root.appVM
     }
 }
