@@ -32,7 +32,7 @@ ListRow {
         appVM.deleteFile(modelData)
     }
 
-    onContextMenuRequested: contextMenu.popup()
+    onContextMenuRequested: (x, y) => contextMenu.popup(root, x, y)
 
     RowLayout {
         width: parent.width
@@ -59,7 +59,9 @@ ListRow {
                 spacing: 6
                 Text {
                     objectName: "fileName"
-                    Layout.maximumWidth: implicitWidth
+                    // Whole pixels: a layout rounds a fractional width down, which would elide.
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.fillWidth: true
                     text: root.name
                     textFormat: Text.PlainText
@@ -116,20 +118,20 @@ ListRow {
         }
     }
 
-    Menu {
+    TolvoMenu {
         id: contextMenu
         objectName: "fileContextMenu"
 
-        MenuItem {
+        TolvoMenuItem {
             objectName: "copyShareLinkItem"
             text: "Copy Share Link"
             onTriggered: root.copyShareLink()
         }
-        MenuSeparator {}
-        MenuItem {
+        TolvoMenuSeparator {}
+        TolvoMenuItem {
             objectName: "deleteFileItem"
             text: "Delete File"
-            palette.windowText: TolvoTheme.red
+            destructive: true
             onTriggered: root.deleteFile()
         }
     }

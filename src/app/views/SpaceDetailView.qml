@@ -70,7 +70,8 @@ DropArea {
                     spacing: 8
                     Text {
                         objectName: "spaceName"
-                        Layout.maximumWidth: implicitWidth
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
                         Layout.fillWidth: true
                         text: root.space.name
                         textFormat: Text.PlainText

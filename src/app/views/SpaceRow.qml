@@ -29,7 +29,7 @@ Rectangle {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton)
-                contextMenu.popup()
+                contextMenu.popup(root, mouse.x, mouse.y)
             else
                 root.appVM.selectSpace(root.modelData)
         }
@@ -78,14 +78,14 @@ Rectangle {
         }
     }
 
-    Menu {
+    TolvoMenu {
         id: contextMenu
         objectName: "spaceContextMenu"
 
-        MenuItem {
+        TolvoMenuItem {
             objectName: "deleteSpaceItem"
             text: "Delete Space"
-            palette.windowText: TolvoTheme.red
+            destructive: true
             onTriggered: root.appVM.deleteSpace(root.modelData)
         }
     }
