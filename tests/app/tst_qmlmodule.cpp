@@ -8,10 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(TolvoCloudPlugin)
 
 class TestQmlModule : public QObject {
     Q_OBJECT
