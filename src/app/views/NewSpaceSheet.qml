@@ -7,6 +7,7 @@ import TolvoCloud
 // retention and the public-link choice are collected for the form's sake and go nowhere.
 Popup {
     id: root
+    objectName: "newSpaceSheet"
 
     required property AppViewModel appVM
 
@@ -89,6 +90,7 @@ Popup {
                 TolvoPicker {
                     id: expiryPicker
                     objectName: "newSpaceExpiry"
+                    width: parent.width
                     model: ViewSupport.fileExpiryOptions
                     currentIndex: 0
                 }

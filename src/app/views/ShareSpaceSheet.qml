@@ -7,6 +7,7 @@ import TolvoCloud
 // it was handed over; later changes of the Space do not reach an open sheet.
 Popup {
     id: root
+    objectName: "shareSheet"
 
     required property AppViewModel appVM
     required property cloudSpace space
@@ -112,7 +113,6 @@ Popup {
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         font.family: "monospace"
-                        font.styleHint: Font.Monospace
                         color: TolvoTheme.textPrimary
                         elide: Text.ElideRight
                         maximumLineCount: 1

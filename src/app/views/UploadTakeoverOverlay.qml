@@ -225,7 +225,6 @@ Item {
                             font.pixelSize: 11
                             font.weight: Font.Medium
                             font.family: "monospace"
-                            font.styleHint: Font.Monospace
                             color: TolvoTheme.success
                             elide: Text.ElideRight
                             maximumLineCount: 1
