@@ -2,8 +2,6 @@
 
 #include "cloud/CloudStorageService.h"
 
-QList<ViewState> mainWindowStates();
-
 // Adding a state is adding an entry here.
 QList<ViewState> viewStates()
 {
@@ -11,11 +9,13 @@ QList<ViewState> viewStates()
         scene.waitFor([&scene] { return !scene.fixture.app->storageService()->spaces().isEmpty(); });
         return QVariantMap();
     };
-    return QList<ViewState>{
-               {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
-               {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
-           } +
-           mainWindowStates();
+    QList<ViewState> states{
+        {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
+        {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
+    };
+    states << spacesTabStates();
+    states << mainWindowStates();
+    return states;
 }
 
 QStringList seededSpaceNames()
