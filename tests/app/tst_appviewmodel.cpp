@@ -4,6 +4,7 @@
 #include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
+#include "platform/ValueListModel.h"
 #include "support/LoopbackService.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
@@ -205,6 +206,49 @@ private slots:
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::completed);
         QTest::qWait(50);
         QVERIFY(!f.overlay());
+    }
+
+    // Rows carry their derived texts as roles; the minute tick re-announces only the relative ones.
+    void relativeTextsAreReannouncedOnTheTick()
+    {
+        AppFixture f;
+        f.server.addFile(f.space, "kept.txt", "12345");
+        QTRY_COMPARE(f.app->storageService()->files().size(), 1);
+        f.app->addSyncJob("Docs", QUrl::fromLocalFile(f.dir.path()),
+                          f.app->storageService()->spaces().first(), "Manual Only");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Sync Docs: "));
+        QTRY_VERIFY(f.app->syncService()->jobs().first().lastSyncTimestamp.has_value());
+        f.app->startTakeoverUpload({f.file("five.txt", "12345")}, f.space, FileExpiryOption::never);
+
+        ValueListModel *files = f.app->storageService()->filesModel();
+        ValueListModel *jobs = f.app->syncService()->jobsModel();
+        ValueListModel *tasks = f.app->uploadQueue()->tasksModel();
+        const auto role = [](ValueListModel *model, const char *name) {
+            return model->roleNames().key(name);
+        };
+        QCOMPARE(tasks->index(0).data(role(tasks, "formattedSize")).toString(), "5 bytes");
+        QCOMPARE(files->index(0).data(role(files, "expiryText")).toString(), "Permanent");
+        QCOMPARE(jobs->index(0).data(role(jobs, "lastSyncDisplay")).toString(),
+                 f.app->syncService()->jobs().first().lastSyncDisplay());
+
+        QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
+        QTRY_COMPARE(f.app->storageService()->files().size(), 2);
+        QSignalSpy filesChanged(files, &QAbstractItemModel::dataChanged);
+        QSignalSpy jobsChanged(jobs, &QAbstractItemModel::dataChanged);
+        // A tick: one announcement of the one role, over every row.
+        const auto ticked = [](const QSignalSpy &spy, int rows, int role) {
+            for (const QList<QVariant> &signal : spy) {
+                if (signal.at(0).value<QModelIndex>().row() == 0 &&
+                    signal.at(1).value<QModelIndex>().row() == rows - 1 &&
+                    signal.at(2).value<QList<int>>() == QList<int>{role})
+                    return true;
+            }
+            return false;
+        };
+        f.app->setRelativeTextInterval(std::chrono::milliseconds(10));
+        QTRY_VERIFY(ticked(filesChanged, 2, role(files, "expiryText")));
+        QTRY_VERIFY(ticked(jobsChanged, 1, role(jobs, "lastSyncDisplay")));
+        f.app->setRelativeTextInterval(std::chrono::minutes(1));
     }
 
     void quota_data()

@@ -1,5 +1,7 @@
 // The TolvoCloud QML module: found by an engine, its views load from their resource URLs.
+#include "app/AppViewModel.h"
 #include "app/TolvoQml.h"
+#include "transfer/SyncFrequency.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -34,6 +36,54 @@ private slots:
         std::unique_ptr<QObject> item(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));
         QVERIFY(item->findChild<QQuickItem *>("p"));
+    }
+
+    // The choice enumerations and the tabs are reached by their case names, scoped by their enum.
+    void enumerations_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("value");
+        QTest::newRow("expiry") << "FileExpiry.FileExpiryOption.days7" << int(FileExpiryOption::days7);
+        QTest::newRow("frequency") << "SyncFrequencies.SyncFrequency.manualOnly"
+                                   << int(SyncFrequency::manualOnly);
+        QTest::newRow("tab") << "AppViewModel.TabItem.settings" << int(AppViewModel::TabItem::settings);
+    }
+    void enumerations()
+    {
+        QFETCH(QString, expression);
+        QFETCH(int, value);
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(
+            QStringLiteral("import QtQml\nimport TolvoCloud\nQtObject { property int value: %1 }")
+                .arg(expression)
+                .toUtf8(),
+            QUrl("qrc:/test/Enumeration.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("value").toInt(), value);
+    }
+
+    void servicesAreNotCreatable_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"AppViewModel", "CloudStorageService", "UploadQueueViewModel",
+                                 "FolderSyncService", "UpdaterService", "ValueListModel"})
+            QTest::newRow(type) << QString::fromLatin1(type);
+    }
+    void servicesAreNotCreatable()
+    {
+        QFETCH(QString, type);
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import TolvoCloud\n%1 {}").arg(type).toUtf8(),
+                          QUrl("qrc:/test/Service.qml"));
+        QVERIFY(component.isError());
+        QVERIFY2(component.errorString().contains("Owned by") ||
+                     component.errorString().contains("Created once"),
+                 qPrintable(component.errorString()));
     }
 };
 
