@@ -19,7 +19,6 @@
 
 namespace {
 constexpr qint64 bytesPerGB = qint64(1) << 30;
-constexpr int completedOverlayMilliseconds = 3500;
 
 // A choice given by QML: its raw text, or its enum value.
 template <typename Enum>
@@ -40,15 +39,23 @@ std::optional<Enum> choiceFrom(const QVariant &value, std::optional<Enum> (*from
 }
 } // namespace
 
+namespace {
+constexpr RawValueTable<AppViewModel::TabItem, 4> tabTable({{
+    {AppViewModel::TabItem::spaces, "Spaces & Tolvos"},
+    {AppViewModel::TabItem::sync, "Folder Sync"},
+    {AppViewModel::TabItem::uploads, "Upload Queue"},
+    {AppViewModel::TabItem::settings, "Settings"},
+}});
+} // namespace
+
 QString AppViewModel::rawValue(TabItem tab)
 {
-    static constexpr RawValueTable<TabItem, 4> table({{
-        {TabItem::spaces, "Spaces & Tolvos"},
-        {TabItem::sync, "Folder Sync"},
-        {TabItem::uploads, "Upload Queue"},
-        {TabItem::settings, "Settings"},
-    }});
-    return table.rawValue(tab);
+    return tabTable.rawValue(tab);
+}
+
+QList<AppViewModel::TabItem> AppViewModel::allTabItems()
+{
+    return tabTable.allCases();
 }
 
 AppViewModel::AppViewModel(QObject *parent) : AppViewModel(Environment{}, parent) {}
@@ -262,6 +269,17 @@ void AppViewModel::checkForUpdates()
     m_updaterService->checkForUpdates();
 }
 
+QList<QUrl> AppViewModel::chooseFiles() const
+{
+    return m_fileChooser.chooseFiles();
+}
+
+QVariant AppViewModel::chooseFolder() const
+{
+    const std::optional<QUrl> folder = m_fileChooser.chooseFolder();
+    return folder ? QVariant(*folder) : QVariant();
+}
+
 void AppViewModel::setActiveTakeoverUpload(std::optional<TakeoverUploadState> state)
 {
     if (m_activeTakeoverUpload == state)
@@ -344,7 +362,7 @@ void AppViewModel::followedStatusChanged(quint64 generation, UploadStatus status
         }
         stopFollowing();
         // Clears whatever overlay is showing then, but only when it is a completed one.
-        QTimer::singleShot(completedOverlayMilliseconds, this, [this] {
+        QTimer::singleShot(m_completedOverlayDelay, this, [this] {
             if (m_activeTakeoverUpload && m_activeTakeoverUpload->isComplete)
                 setActiveTakeoverUpload(std::nullopt);
         });

@@ -4,6 +4,7 @@
 #include "cloud/CloudFile.h"
 #include "cloud/CloudSpace.h"
 #include "cloud/FileExpiryOption.h"
+#include "platform/FileChooser.h"
 #include "transfer/SyncJob.h"
 #include "transfer/UploadStatus.h"
 
@@ -49,6 +50,8 @@ public:
     enum class TabItem { spaces, sync, uploads, settings };
     Q_ENUM(TabItem)
     static QString rawValue(TabItem tab);
+    // In declaration order, the order of the main window's tabs.
+    static QList<TabItem> allTabItems();
 
     // Everything the services need from outside; the defaults are the user's real ones.
     struct Environment {
@@ -105,10 +108,20 @@ public:
     Q_INVOKABLE void syncAll();
     Q_INVOKABLE void checkForUpdates();
 
+    // The desktop's file chooser, modal: the chosen files' URLs (empty when cancelled), or the chosen
+    // folder's URL (undefined when cancelled).
+    Q_INVOKABLE QList<QUrl> chooseFiles() const;
+    Q_INVOKABLE QVariant chooseFolder() const;
+    // Tests script the chooser's answers here.
+    FileChooser &fileChooser() { return m_fileChooser; }
+
     // The quota in whole GB of 2^30 bytes, from the last Space list; absent until one arrived.
     std::optional<qint64> quotaLimitGB() const;
     double quotaFraction() const;
     QString quotaText() const;
+
+    // How long a completed overlay stays before it hides itself (3.5 s); tests shorten it.
+    void setCompletedOverlayDelay(std::chrono::milliseconds delay) { m_completedOverlayDelay = delay; }
 
     // The relative time texts of the list models (a file's expiry, a job's last sync) are re-announced
     // once a minute; tests shorten the wait.
@@ -138,7 +151,9 @@ private:
     UpdaterService *m_updaterService = nullptr;
     FolderSyncService *m_syncService = nullptr;
     QPointer<TokenSource> m_tokenSource;
+    FileChooser m_fileChooser;
     QTimer *m_relativeTextTimer = nullptr;
+    std::chrono::milliseconds m_completedOverlayDelay{3500};
 
     TabItem m_selectedTab = TabItem::spaces;
     bool m_isPresentingNewSpaceSheet = false;

@@ -139,6 +139,7 @@ private slots:
     void takeoverFollowsOnlyTheFirstFile()
     {
         AppFixture f;
+        f.app->setCompletedOverlayDelay(std::chrono::milliseconds(300));
         QTRY_VERIFY(f.app->storageService()->currentSpace());
         f.app->startTakeoverUpload({f.file("first.txt", "12345"), f.file("second.txt"), f.file("third.txt")},
                                    f.space, FileExpiryOption::never);
@@ -155,8 +156,8 @@ private slots:
         QCOMPARE(f.overlay()->progress, 1.0);
         QCOMPARE(f.overlay()->fileName, "first.txt");
         QTRY_COMPARE(f.server.files(f.space).size(), 3);
-        // Gone by itself 3.5 s after completing.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.overlay(), 6000);
+        // Gone by itself after the delay.
+        QTRY_VERIFY(!f.overlay());
 
         f.app->startTakeoverUpload({}, f.space, FileExpiryOption::never);
         QVERIFY(!f.overlay());
@@ -165,6 +166,7 @@ private slots:
     void queuedTakeoverWaitsThenFailureStays()
     {
         AppFixture f;
+        f.app->setCompletedOverlayDelay(std::chrono::milliseconds(100));
         f.slowUploads(600);
         f.app->startTakeoverUpload({f.file("busy.txt")}, f.space, FileExpiryOption::never);
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::uploading);
@@ -176,7 +178,7 @@ private slots:
         QCOMPARE(f.overlay()->progress, 0.0);
         QTRY_VERIFY_WITH_TIMEOUT(f.overlay()->errorMessage.has_value(), 5000);
         QCOMPARE(*f.overlay()->errorMessage, "Upload of later.txt failed. Denied");
-        QTest::qWait(3700);
+        QTest::qWait(300);
         QVERIFY(f.overlay()); // a failed overlay waits for the user
         f.app->dismissTakeover();
         QVERIFY(!f.overlay());
@@ -185,12 +187,13 @@ private slots:
     void replacementWithinTheDismissalDelayStays()
     {
         AppFixture f;
+        f.app->setCompletedOverlayDelay(std::chrono::milliseconds(400));
         f.app->startTakeoverUpload({f.file("quick.txt")}, f.space, FileExpiryOption::never);
         QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
-        f.slowUploads(4500);
+        f.slowUploads(1500);
         f.app->startTakeoverUpload({f.file("slow.txt")}, f.space, FileExpiryOption::never);
         // The earlier completion's dismissal fires while this upload still runs: it leaves it alone.
-        QTest::qWait(4000);
+        QTest::qWait(800);
         QVERIFY(f.overlay());
         QCOMPARE(f.overlay()->fileName, "slow.txt");
         QVERIFY(!f.overlay()->isComplete);

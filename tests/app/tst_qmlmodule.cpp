@@ -3,6 +3,8 @@
 #include "app/TolvoQml.h"
 #include "transfer/SyncFrequency.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -84,6 +86,25 @@ private slots:
         QVERIFY2(component.errorString().contains("Owned by") ||
                      component.errorString().contains("Created once"),
                  qPrintable(component.errorString()));
+    }
+
+    // The singleton is reached by name; a copy from QML lands on the clipboard as plain text.
+    void viewSupportSingleton()
+    {
+        QGuiApplication::clipboard()->setText("before");
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport TolvoCloud\nQtObject {\n"
+                          "  property string size: ViewSupport.byteSize(1500)\n"
+                          "  property string retention: ViewSupport.fileExpiryOptions[2]\n"
+                          "  Component.onCompleted: ViewSupport.copy(\"https://tolvocloud.example/f/1\")\n}",
+                          QUrl("qrc:/test/Singleton.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("size").toString(), "2 KB");
+        QCOMPARE(object->property("retention").toString(), "7 Days");
+        QCOMPARE(QGuiApplication::clipboard()->text(), "https://tolvocloud.example/f/1");
     }
 };
 

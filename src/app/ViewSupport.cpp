@@ -1,0 +1,73 @@
+#include "app/ViewSupport.h"
+
+#include "app/AppViewModel.h"
+#include "cloud/FileExpiryOption.h"
+#include "platform/Clipboard.h"
+#include "platform/Formatters.h"
+#include "transfer/SyncFrequency.h"
+
+#include <QDesktopServices>
+
+ViewSupport::ViewSupport(QObject *parent) : QObject(parent) {}
+
+QStringList ViewSupport::fileExpiryOptions()
+{
+    QStringList texts;
+    for (const FileExpiryOption option : FileExpiry::allCases())
+        texts << FileExpiry::rawValue(option);
+    return texts;
+}
+
+QStringList ViewSupport::syncFrequencies()
+{
+    QStringList texts;
+    for (const SyncFrequency frequency : SyncFrequencies::allCases())
+        texts << SyncFrequencies::rawValue(frequency);
+    return texts;
+}
+
+QStringList ViewSupport::tabItems()
+{
+    QStringList texts;
+    for (const AppViewModel::TabItem tab : AppViewModel::allTabItems())
+        texts << AppViewModel::rawValue(tab);
+    return texts;
+}
+
+QString ViewSupport::byteSize(qint64 bytes)
+{
+    return Formatters::fileByteCount(bytes);
+}
+
+QString ViewSupport::abbreviatedDateShortTime(const QDateTime &date)
+{
+    return Formatters::abbreviatedDateShortTime(date);
+}
+
+void ViewSupport::copy(const QString &text)
+{
+    Clipboard::copyPlainText(text);
+}
+
+QList<QUrl> ViewSupport::fileURLs(const QList<QUrl> &urls)
+{
+    QList<QUrl> files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            files.append(url);
+    }
+    return files;
+}
+
+bool ViewSupport::isWebURL(const QUrl &url)
+{
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+void ViewSupport::openURL(const QUrl &url)
+{
+    if (isWebURL(url))
+        QDesktopServices::openUrl(url);
+}

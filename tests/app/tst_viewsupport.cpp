@@ -1,0 +1,82 @@
+// What views reach through ViewSupport: which dropped URLs count, which links may open.
+#include "app/ViewSupport.h"
+
+#include <QDesktopServices>
+#include <QtTest>
+
+namespace {
+// Stands in for the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+} // namespace
+
+class TestViewSupport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choiceTextsInDeclarationOrder()
+    {
+        QCOMPARE(ViewSupport::fileExpiryOptions(),
+                 QStringList({"Never (Permanent)", "24 Hours", "7 Days", "30 Days", "90 Days", "1 Year"}));
+        QCOMPARE(ViewSupport::syncFrequencies(),
+                 QStringList({"Continuous (Live)", "Every 15 Minutes", "Hourly", "Daily", "Manual Only"}));
+        QCOMPARE(ViewSupport::tabItems(),
+                 QStringList({"Spaces & Tolvos", "Folder Sync", "Upload Queue", "Settings"}));
+    }
+
+    void droppedFileURLs()
+    {
+        const QList<QUrl> dropped{QUrl("file:///home/u/b.txt"),
+                                  QUrl("https://example.com/a.txt"),
+                                  QUrl("file:///home/u/a b.pdf"),
+                                  QUrl("ftp://example.com/x"),
+                                  QUrl(),
+                                  QUrl("/relative/path"),
+                                  QUrl("file:///home/u/b.txt")};
+        QCOMPARE(ViewSupport::fileURLs(dropped),
+                 QList<QUrl>({QUrl("file:///home/u/b.txt"), QUrl("file:///home/u/a b.pdf"),
+                              QUrl("file:///home/u/b.txt")}));
+        QVERIFY(ViewSupport::fileURLs({QUrl("https://example.com")}).isEmpty());
+    }
+
+    void webURLs_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("https") << "https://tolvocloud.example/d/1" << true;
+        QTest::newRow("http") << "http://127.0.0.1:8080/d/1" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://tolvocloud.example/d/1" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("ftp") << "ftp://tolvocloud.example/d/1" << false;
+        QTest::newRow("custom scheme") << "tolvo://open" << false;
+        QTest::newRow("no host") << "https:///d/1" << false;
+        QTest::newRow("relative") << "/d/1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    // Only web links are offered, and only they reach the desktop's URL handler.
+    void webURLs()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, web);
+        QCOMPARE(ViewSupport::isWebURL(QUrl(url)), web);
+
+        UrlRecorder browser;
+        for (const char *scheme : {"http", "https", "file", "javascript", "ftp", "tolvo"})
+            QDesktopServices::setUrlHandler(scheme, &browser, "open");
+        ViewSupport::openURL(QUrl(url));
+        for (const char *scheme : {"http", "https", "file", "javascript", "ftp", "tolvo"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(browser.opened, web ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
+    }
+};
+
+QTEST_MAIN(TestViewSupport)
+#include "tst_viewsupport.moc"
