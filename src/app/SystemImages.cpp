@@ -19,6 +19,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("checkmark.circle.fill"), 0xe86c},                      // check_circle
         {QStringLiteral("checkmark.seal.fill"), 0xef76},                        // verified
         {QStringLiteral("checkmark.shield.fill"), 0xe8e8},                      // verified_user
+        {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},                    // unfold_more
         {QStringLiteral("cloud"), 0xe2bd},                                      // cloud
         {QStringLiteral("cloud.fill"), 0xe2bd},                                 // cloud
         {QStringLiteral("doc.fill"), 0xe24d},                                   // insert_drive_file
