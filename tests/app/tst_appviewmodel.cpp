@@ -1,4 +1,5 @@
 // The application view model: token-driven Space loads, the takeover overlay and the quota.
+#include "app/AppFixture.h"
 #include "app/AppViewModel.h"
 #include "app/UpdaterService.h"
 #include "cloud/CloudFixture.h"
@@ -20,49 +21,6 @@
 using tolvotest::Fault;
 
 namespace {
-struct AppFixture {
-    explicit AppFixture(bool tokenKnown = true)
-    {
-        if (tokenKnown)
-            tokens.setToken(server.token());
-        space = server.addSpace("Inbox");
-        AppViewModel::Environment environment;
-        environment.serviceURL = server.baseUrl();
-        environment.useDefaultLegacyStatePath = false;
-        environment.preferencesDirectory = dir.filePath("prefs");
-        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
-        environment.tokenSource = &tokens;
-        app = std::make_unique<AppViewModel>(environment);
-    }
-
-    ~AppFixture() { settleNetwork(); }
-
-    int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
-
-    QUrl file(const QString &name, const QByteArray &content = "data")
-    {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return QUrl::fromLocalFile(dir.filePath(name));
-    }
-
-    void slowUploads(int ms)
-    {
-        Fault slow;
-        slow.delayMs = ms;
-        server.setFault("PUT", "/upload", slow);
-    }
-
-    const std::optional<TakeoverUploadState> &overlay() const { return app->activeTakeoverUpload(); }
-
-    tolvotest::LoopbackService server;
-    QTemporaryDir dir;
-    TokenSource tokens;
-    QString space;
-    std::unique_ptr<AppViewModel> app;
-};
-
 void serveUsage(tolvotest::LoopbackService &server, qint64 used, qint64 limit)
 {
     const QJsonObject body{{"spaces", QJsonArray()},
