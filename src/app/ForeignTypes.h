@@ -7,6 +7,7 @@
 #include "cloud/CloudSpace.h"
 #include "cloud/CloudStorageService.h"
 #include "cloud/FileExpiryOption.h"
+#include "platform/UpdateCheckResult.h"
 #include "platform/ValueListFilter.h"
 #include "platform/ValueListModel.h"
 #include "transfer/FolderSyncService.h"
@@ -93,6 +94,12 @@ struct SyncStatusForeign {
     Q_GADGET
     QML_FOREIGN(SyncStatus)
     QML_VALUE_TYPE(syncStatus)
+};
+
+struct UpdateCheckResultForeign {
+    Q_GADGET
+    QML_FOREIGN(UpdateCheckResult)
+    QML_VALUE_TYPE(updateCheckResult)
 };
 
 // Choice enumerations, as scoped enums: FileExpiry.FileExpiryOption.days7,

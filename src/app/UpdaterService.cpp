@@ -17,6 +17,7 @@ UpdaterService::UpdaterService(SoftwareUpdater *controller, QObject *parent)
     m_lastCheckDate = m_controller->lastUpdateCheckDate();
     connect(m_controller, &SoftwareUpdater::canCheckForUpdatesChanged, this,
             &UpdaterService::controllerCanCheckChanged);
+    connect(m_controller, &SoftwareUpdater::resultReady, this, &UpdaterService::resultReady);
     // The first copy is taken on a later pass as well, like every other.
     controllerCanCheckChanged();
 }

@@ -10,7 +10,8 @@
 #include <optional>
 
 // The application's one bridge to the software updater: mirrors whether a check can start and when the
-// last one ran, forwards the automatic-check switch, and starts a check on request.
+// last one ran, forwards the automatic-check switch, starts a check on request and passes on the results
+// the user is to see (the views show them).
 class UpdaterService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,10 +37,12 @@ public:
     bool automaticChecksEnabled() const;
     void setAutomaticChecksEnabled(bool enabled);
 
-    // Returns at once; the updater shows the result itself.
+    // Returns at once; the result arrives through resultReady.
     void checkForUpdates();
 
 signals:
+    // Every user-initiated check's result, and an automatic check's that found a newer version.
+    void resultReady(const UpdateCheckResult &result);
     void canCheckForUpdatesChanged();
     void lastCheckDateChanged();
     void automaticChecksEnabledChanged();

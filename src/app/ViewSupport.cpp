@@ -50,6 +50,16 @@ void ViewSupport::copy(const QString &text)
     Clipboard::copyPlainText(text);
 }
 
+QString ViewSupport::localPath(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+QString ViewSupport::lastPathComponent(const QUrl &url)
+{
+    return url.adjusted(QUrl::StripTrailingSlash).fileName();
+}
+
 QList<QUrl> ViewSupport::fileURLs(const QList<QUrl> &urls)
 {
     QList<QUrl> files;

@@ -31,6 +31,10 @@ public:
     Q_INVOKABLE static QString abbreviatedDateShortTime(const QVariant &date);
     // Replaces whatever the clipboard holds with the plain text.
     Q_INVOKABLE static void copy(const QString &text);
+    // A local file URL's file-system path ("/home/ada/Work"); empty for any other URL.
+    Q_INVOKABLE static QString localPath(const QUrl &url);
+    // The last component of a URL's path, a folder's name also when the URL ends in "/".
+    Q_INVOKABLE static QString lastPathComponent(const QUrl &url);
     // The local file URLs among dropped ones, in the order given; any other URL is skipped.
     Q_INVOKABLE static QList<QUrl> fileURLs(const QList<QUrl> &urls);
     // Whether a link may be offered and opened: a URL or text that parses as an http or https URL with a

@@ -4,15 +4,13 @@
 #include "platform/Network.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPushButton>
+#include <QPointer>
 #include <QVersionNumber>
 #include <algorithm>
 #include <memory>
@@ -20,11 +18,7 @@
 namespace {
 constexpr qint64 checkInterval = 24LL * 60 * 60 * 1000;
 
-struct CheckResult {
-    SoftwareUpdater::Outcome outcome = SoftwareUpdater::Outcome::Failed;
-    QString text;
-    QUrl downloadUrl;
-};
+using Outcome = UpdateCheckResult::Outcome;
 
 bool isWebUrl(const QUrl &url)
 {
@@ -43,16 +37,17 @@ std::optional<QJsonValue> storedValue(const std::optional<QByteArray> &bytes)
     return document.array().first();
 }
 
-QString failure(const QString &reason)
+UpdateCheckResult failure(const QString &reason)
 {
-    return SoftwareUpdater::tr("Could not check for updates. %1").arg(reason);
+    UpdateCheckResult result;
+    result.outcome = Outcome::failed;
+    result.text = SoftwareUpdater::tr("Could not check for updates. %1").arg(reason);
+    return result;
 }
 
-CheckResult evaluateFeed(const QByteArray &body)
+UpdateCheckResult evaluateFeed(const QByteArray &body)
 {
-    const CheckResult invalid{SoftwareUpdater::Outcome::Failed,
-                              failure(SoftwareUpdater::tr("The update information is not valid.")),
-                              {}};
+    const UpdateCheckResult invalid = failure(SoftwareUpdater::tr("The update information is not valid."));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -77,29 +72,33 @@ CheckResult evaluateFeed(const QByteArray &body)
 
     const QString current = SoftwareUpdater::currentVersion();
     // Trailing zeros carry no meaning: 1.2 and 1.2.0 are the same release.
+    UpdateCheckResult result;
     if (QVersionNumber::compare(available.normalized(), QVersionNumber::fromString(current).normalized()) <=
-        0)
-        return {SoftwareUpdater::Outcome::UpToDate,
-                SoftwareUpdater::tr("You're up to date. TolvoCloud %1 is the newest version available.")
-                    .arg(current),
-                {}};
+        0) {
+        result.outcome = Outcome::upToDate;
+        result.text = SoftwareUpdater::tr("You're up to date. TolvoCloud %1 is the newest version available.")
+                          .arg(current);
+        return result;
+    }
 
-    QString text = SoftwareUpdater::tr("TolvoCloud %1 is available. You have %2.").arg(versionText, current);
-    const QString notes = notesValue.toString().trimmed();
-    if (!notes.isEmpty())
-        text += QStringLiteral("\n\n") + notes;
-    text += QStringLiteral("\n\n") +
-            SoftwareUpdater::tr("Get it from %1 or your distribution's package manager.").arg(url.toString());
-    return {SoftwareUpdater::Outcome::UpdateAvailable, text, url};
+    result.outcome = Outcome::updateAvailable;
+    result.version = versionText;
+    result.notes = notesValue.toString().trimmed();
+    result.downloadURL = url;
+    result.text = SoftwareUpdater::tr("TolvoCloud %1 is available. You have %2.").arg(versionText, current);
+    if (!result.notes.isEmpty())
+        result.text += QStringLiteral("\n\n") + result.notes;
+    result.text +=
+        QStringLiteral("\n\n") +
+        SoftwareUpdater::tr("Get it from %1 or your distribution's package manager.").arg(url.toString());
+    return result;
 }
 
-QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration> sslConfiguration,
-                                   std::chrono::milliseconds timeout)
+QCoro::Task<UpdateCheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration> sslConfiguration,
+                                         std::chrono::milliseconds timeout)
 {
     if (!isWebUrl(feedUrl))
-        co_return CheckResult{SoftwareUpdater::Outcome::Failed,
-                              failure(SoftwareUpdater::tr("The update feed address is not valid.")),
-                              {}};
+        co_return failure(SoftwareUpdater::tr("The update feed address is not valid."));
 
     QNetworkRequest request(feedUrl);
     if (sslConfiguration)
@@ -115,7 +114,7 @@ QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration
             reason = SoftwareUpdater::tr("The update server answered HTTP %1.").arg(status.toInt());
         else if (reply->error() == QNetworkReply::OperationCanceledError)
             reason = SoftwareUpdater::tr("The update server did not answer in time.");
-        co_return CheckResult{SoftwareUpdater::Outcome::Failed, failure(reason), {}};
+        co_return failure(reason);
     }
     co_return evaluateFeed(reply->readAll());
 }
@@ -204,7 +203,7 @@ QCoro::Task<void> SoftwareUpdater::runCheck(bool userInitiated)
     emit canCheckForUpdatesChanged();
 
     QPointer<SoftwareUpdater> self(this);
-    const CheckResult result = co_await fetchFeed(m_feedUrl, m_sslConfiguration, m_transferTimeout);
+    const UpdateCheckResult result = co_await fetchFeed(m_feedUrl, m_sslConfiguration, m_transferTimeout);
     if (!self)
         co_return;
 
@@ -217,32 +216,7 @@ QCoro::Task<void> SoftwareUpdater::runCheck(bool userInitiated)
     scheduleAutomaticCheck();
     emit canCheckForUpdatesChanged();
 
-    if (userInitiated || result.outcome == Outcome::UpdateAvailable)
-        showDialog(result.outcome, result.text, result.downloadUrl);
-    emit checkFinished(result.outcome, result.text);
-}
-
-void SoftwareUpdater::showDialog(Outcome outcome, const QString &text, const QUrl &downloadUrl)
-{
-    if (m_dialog)
-        m_dialog->close();
-    auto *box = new QMessageBox;
-    m_dialog = box;
-    box->setObjectName(QStringLiteral("updateDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Closing it must never end the application, even when it was the only window open.
-    box->setAttribute(Qt::WA_QuitOnClose, false);
-    box->setWindowTitle(tr("Software Update"));
-    box->setIcon(outcome == Outcome::Failed ? QMessageBox::Warning : QMessageBox::Information);
-    // The text quotes the feed, which must not be read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(text);
-    if (outcome == Outcome::UpdateAvailable) {
-        QPushButton *open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
-        open->setObjectName(QStringLiteral("openDownloadButton"));
-        connect(open, &QPushButton::clicked, box, [downloadUrl] { QDesktopServices::openUrl(downloadUrl); });
-        box->setDefaultButton(open);
-    }
-    box->addButton(QMessageBox::Close);
-    box->show();
+    if (userInitiated || result.outcome == Outcome::updateAvailable)
+        emit resultReady(result);
+    emit checkFinished(result);
 }

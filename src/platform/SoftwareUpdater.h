@@ -1,29 +1,26 @@
 #pragma once
 
 #include "platform/Preferences.h"
+#include "platform/UpdateCheckResult.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <optional>
 
-class QMessageBox;
-
-// Checks a JSON feed ({"version", "url", "notes"}) for a newer release and tells the user in a small
-// dialog of its own. Installing is left to the distribution: the dialog only says where to get it.
+// Checks a JSON feed ({"version", "url", "notes"}) for a newer release and reports what it found; the
+// application shows it. Installing is left to the distribution: the report only says where to get it.
 // While automatic checks are on, it checks once a day by itself and speaks up only about a newer version.
 // Main thread only.
 class SoftwareUpdater : public QObject {
     Q_OBJECT
 
 public:
-    enum class Outcome { UpToDate, UpdateAvailable, Failed };
-    Q_ENUM(Outcome)
+    using Outcome = UpdateCheckResult::Outcome;
 
     static inline const QString automaticChecksKey = QStringLiteral("tolvoapp.updater.automaticChecks");
     static inline const QString lastCheckDateKey = QStringLiteral("tolvoapp.updater.lastCheckDate");
@@ -52,20 +49,22 @@ public:
     // When the next automatic check is due; absent while automatic checks are off or before start().
     std::optional<QDateTime> nextAutomaticCheckDate() const { return m_nextCheckDate; }
 
-    // A user-initiated check: always ends with a dialog. Returns at once; ignored while a check runs.
+    // A user-initiated check: its result is always reported. Returns at once; ignored while a check runs.
     void checkForUpdates();
     // Begins the automatic schedule.
     void start();
 
 signals:
     void canCheckForUpdatesChanged();
-    // Every check ends here, with the text its dialog shows (or would show, for a quiet automatic check).
-    void checkFinished(SoftwareUpdater::Outcome outcome, const QString &text);
+    // Every check ends here.
+    void checkFinished(const UpdateCheckResult &result);
+    // A result the user is to see: every user-initiated check's, and an automatic check's that found a
+    // newer version. Emitted just before checkFinished.
+    void resultReady(const UpdateCheckResult &result);
 
 private:
     QCoro::Task<void> runCheck(bool userInitiated);
     void scheduleAutomaticCheck();
-    void showDialog(Outcome outcome, const QString &text, const QUrl &downloadUrl);
 
     Preferences m_preferences;
     QUrl m_feedUrl;
@@ -78,5 +77,4 @@ private:
     std::optional<QDateTime> m_lastCheckDate;
     std::optional<QDateTime> m_nextCheckDate;
     QTimer m_timer;
-    QPointer<QMessageBox> m_dialog;
 };

@@ -4,10 +4,6 @@
 #include "platform/SoftwareUpdater.h"
 #include "support/LoopbackService.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,15 +26,9 @@ QByteArray feed(const QString &version,
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QList<QMessageBox *> updateDialogs()
+UpdateCheckResult resultAt(const QSignalSpy &spy, qsizetype index)
 {
-    QList<QMessageBox *> dialogs;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (box && box->objectName() == u"updateDialog" && box->isVisible())
-            dialogs.append(box);
-    }
-    return dialogs;
+    return spy.at(index).at(0).value<UpdateCheckResult>();
 }
 
 QDateTime wholeSecondsNow()
@@ -52,9 +42,6 @@ QDateTime wholeSecondsNow()
 class TestUpdater : public QObject {
     Q_OBJECT
 
-public slots:
-    void openUrl(const QUrl &url) { opened.append(url); }
-
 private slots:
     void init();
     void cleanup();
@@ -62,7 +49,7 @@ private slots:
     void lastCheckDateIsReadAtConstruction();
     void checkShowsItsOutcome_data();
     void checkShowsItsOutcome();
-    void newerVersionOpensItsPage();
+    void newerVersionCarriesItsRelease();
     void silentServerTimesOut();
     void canCheckFollowsTheRunningCheck();
     void automaticFlagLivesInTheUpdater();
@@ -77,7 +64,6 @@ private:
 
     std::unique_ptr<LoopbackService> server;
     std::unique_ptr<QTemporaryDir> dir;
-    QList<QUrl> opened;
 };
 
 void TestUpdater::init()
@@ -85,15 +71,10 @@ void TestUpdater::init()
     server = std::make_unique<LoopbackService>();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    opened.clear();
 }
 
 void TestUpdater::cleanup()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    for (QMessageBox *box : updateDialogs())
-        box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     server.reset();
     dir.reset();
 }
@@ -137,7 +118,7 @@ void TestUpdater::checkShowsItsOutcome_data()
     newRow("newer") << 200
                     << feed(QStringLiteral("99.1.0"), QStringLiteral("https://downloads.example/tolvo"),
                             QStringLiteral("Faster uploads."))
-                    << false << Outcome::UpdateAvailable
+                    << false << Outcome::updateAvailable
                     << QStringList{
                            QStringLiteral("TolvoCloud 99.1.0 is available. You have %1.").arg(current),
                            QStringLiteral("Faster uploads."),
@@ -147,44 +128,44 @@ void TestUpdater::checkShowsItsOutcome_data()
         << 200
         << feed(QStringLiteral("99.0"), QStringLiteral("http://downloads.example/"),
                 QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>"))
-        << false << Outcome::UpdateAvailable
+        << false << Outcome::updateAvailable
         << QStringList{QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>")};
-    newRow("same") << 200 << feed(current) << false << Outcome::UpToDate
+    newRow("same") << 200 << feed(current) << false << Outcome::upToDate
                    << QStringList{QStringLiteral("You're up to date. TolvoCloud %1 is the newest version "
                                                  "available.")
                                       .arg(current)};
-    newRow("same, trailing zero") << 200 << feed(current + QStringLiteral(".0")) << false << Outcome::UpToDate
+    newRow("same, trailing zero") << 200 << feed(current + QStringLiteral(".0")) << false << Outcome::upToDate
                                   << QStringList{QStringLiteral("You're up to date.")};
-    newRow("older") << 200 << feed(QStringLiteral("0.0.1")) << false << Outcome::UpToDate
+    newRow("older") << 200 << feed(QStringLiteral("0.0.1")) << false << Outcome::upToDate
                     << QStringList{QStringLiteral("You're up to date.")};
-    newRow("server error") << 500 << QByteArray(R"({"error":"boom"})") << false << Outcome::Failed
+    newRow("server error") << 500 << QByteArray(R"({"error":"boom"})") << false << Outcome::failed
                            << QStringList{QStringLiteral("Could not check for updates. The update server "
                                                          "answered HTTP 500.")};
-    newRow("not found") << 404 << QByteArray() << false << Outcome::Failed
+    newRow("not found") << 404 << QByteArray() << false << Outcome::failed
                         << QStringList{QStringLiteral("HTTP 404")};
-    newRow("connection closed mid-answer") << 200 << QByteArray() << true << Outcome::Failed
+    newRow("connection closed mid-answer") << 200 << QByteArray() << true << Outcome::failed
                                            << QStringList{QStringLiteral("Could not check for updates.")};
-    newRow("not JSON") << 200 << QByteArray("<html>latest</html>") << false << Outcome::Failed
+    newRow("not JSON") << 200 << QByteArray("<html>latest</html>") << false << Outcome::failed
                        << QStringList{invalid};
-    newRow("array") << 200 << QByteArray(R"(["99.0.0"])") << false << Outcome::Failed << QStringList{invalid};
+    newRow("array") << 200 << QByteArray(R"(["99.0.0"])") << false << Outcome::failed << QStringList{invalid};
     newRow("no version") << 200 << QByteArray(R"({"url":"https://downloads.example/"})") << false
-                         << Outcome::Failed << QStringList{invalid};
+                         << Outcome::failed << QStringList{invalid};
     newRow("numeric version") << 200 << QByteArray(R"({"version":99,"url":"https://downloads.example/"})")
-                              << false << Outcome::Failed << QStringList{invalid};
-    newRow("version not a number") << 200 << feed(QStringLiteral("latest")) << false << Outcome::Failed
+                              << false << Outcome::failed << QStringList{invalid};
+    newRow("version not a number") << 200 << feed(QStringLiteral("latest")) << false << Outcome::failed
                                    << QStringList{invalid};
     newRow("version with trailing text")
-        << 200 << feed(QStringLiteral("99.0.0; rm -rf")) << false << Outcome::Failed << QStringList{invalid};
-    newRow("no url") << 200 << QByteArray(R"({"version":"99.0.0"})") << false << Outcome::Failed
+        << 200 << feed(QStringLiteral("99.0.0; rm -rf")) << false << Outcome::failed << QStringList{invalid};
+    newRow("no url") << 200 << QByteArray(R"({"version":"99.0.0"})") << false << Outcome::failed
                      << QStringList{invalid};
     newRow("file url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("file:///usr/bin/tolvo"))
-                       << false << Outcome::Failed << QStringList{invalid};
+                       << false << Outcome::failed << QStringList{invalid};
     newRow("script url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("javascript:alert(1)"))
-                         << false << Outcome::Failed << QStringList{invalid};
+                         << false << Outcome::failed << QStringList{invalid};
     newRow("notes not text") << 200
                              << QByteArray(
                                     R"({"version":"99.0.0","url":"https://downloads.example/","notes":[1]})")
-                             << false << Outcome::Failed << QStringList{invalid};
+                             << false << Outcome::failed << QStringList{invalid};
 }
 
 void TestUpdater::checkShowsItsOutcome()
@@ -205,26 +186,25 @@ void TestUpdater::checkShowsItsOutcome()
 
     UpdaterService service(prefsDir(), feedUrl());
     QSignalSpy finished(service.controller(), &SoftwareUpdater::checkFinished);
+    QSignalSpy reported(&service, &UpdaterService::resultReady);
     const QDateTime before = wholeSecondsNow();
     service.checkForUpdates();
     QCOMPARE(finished.count(), 0);
-    QVERIFY(updateDialogs().isEmpty());
+    QCOMPARE(reported.count(), 0);
 
     QVERIFY(finished.wait());
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(0).value<Outcome>(), outcome);
-    const QString text = finished.at(0).at(1).toString();
+    const UpdateCheckResult result = resultAt(finished, 0);
+    QCOMPARE(result.outcome, outcome);
     for (const QString &fragment : fragments)
-        QVERIFY2(text.contains(fragment), qPrintable(text));
+        QVERIFY2(result.text.contains(fragment), qPrintable(result.text));
+    // Only a newer version comes with a place to get it.
+    QCOMPARE(result.downloadURL.isEmpty(), outcome != Outcome::updateAvailable);
+    QCOMPARE(result.version.isEmpty(), outcome != Outcome::updateAvailable);
 
-    // A user-started check always answers, whatever the outcome.
-    const QList<QMessageBox *> dialogs = updateDialogs();
-    QCOMPARE(dialogs.size(), 1);
-    QCOMPARE(dialogs.first()->text(), text);
-    QCOMPARE(dialogs.first()->textFormat(), Qt::PlainText);
-    QCOMPARE(dialogs.first()->findChild<QPushButton *>(QStringLiteral("openDownloadButton")) != nullptr,
-             outcome == Outcome::UpdateAvailable);
-    dialogs.first()->close();
+    // A user-started check always reaches the user, whatever the outcome.
+    QCOMPARE(reported.count(), 1);
+    QCOMPARE(resultAt(reported, 0), result);
 
     // A failed attempt counts as a check too.
     const std::optional<QDateTime> checked = service.controller()->lastUpdateCheckDate();
@@ -234,23 +214,22 @@ void TestUpdater::checkShowsItsOutcome()
     QCOMPARE(server->requests(QStringLiteral("GET"), feedPath).size(), 1);
 }
 
-void TestUpdater::newerVersionOpensItsPage()
+void TestUpdater::newerVersionCarriesItsRelease()
 {
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
-    server->setStaticRoute(
-        feedPath, 200, feed(QStringLiteral("99.0.0"), QStringLiteral("https://downloads.example/get?v=99")));
+    server->setStaticRoute(feedPath, 200,
+                           feed(QStringLiteral("99.0.0"),
+                                QStringLiteral("https://downloads.example/get?v=99"),
+                                QStringLiteral("  Faster uploads.\n")));
     SoftwareUpdater updater(Preferences(prefsDir()), feedUrl());
     QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
     updater.checkForUpdates();
     QVERIFY(finished.wait());
 
-    const QList<QMessageBox *> dialogs = updateDialogs();
-    QCOMPARE(dialogs.size(), 1);
-    auto *open = dialogs.first()->findChild<QPushButton *>(QStringLiteral("openDownloadButton"));
-    QVERIFY(open);
-    open->click();
-    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://downloads.example/get?v=99"))});
-    QTRY_VERIFY(updateDialogs().isEmpty());
+    const UpdateCheckResult result = resultAt(finished, 0);
+    QCOMPARE(result.outcomeName(), QStringLiteral("updateAvailable"));
+    QCOMPARE(result.version, QStringLiteral("99.0.0"));
+    QCOMPARE(result.notes, QStringLiteral("Faster uploads."));
+    QCOMPARE(result.downloadURL, QUrl(QStringLiteral("https://downloads.example/get?v=99")));
 }
 
 void TestUpdater::silentServerTimesOut()
@@ -264,8 +243,8 @@ void TestUpdater::silentServerTimesOut()
     QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
     updater.checkForUpdates();
     QVERIFY(finished.wait());
-    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Failed);
-    QCOMPARE(finished.at(0).at(1).toString(),
+    QCOMPARE(resultAt(finished, 0).outcome, Outcome::failed);
+    QCOMPARE(resultAt(finished, 0).text,
              QStringLiteral("Could not check for updates. The update server did not answer in time."));
     QVERIFY(updater.canCheckForUpdates());
 }
@@ -388,9 +367,9 @@ void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("up to date") << 200 << feed(SoftwareUpdater::currentVersion()) << Outcome::UpToDate;
-    QTest::newRow("failed") << 503 << QByteArray() << Outcome::Failed;
-    QTest::newRow("newer") << 200 << feed(QStringLiteral("99.0.0")) << Outcome::UpdateAvailable;
+    QTest::newRow("up to date") << 200 << feed(SoftwareUpdater::currentVersion()) << Outcome::upToDate;
+    QTest::newRow("failed") << 503 << QByteArray() << Outcome::failed;
+    QTest::newRow("newer") << 200 << feed(QStringLiteral("99.0.0")) << Outcome::updateAvailable;
 }
 
 void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions()
@@ -404,11 +383,12 @@ void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions()
     updater.setFirstCheckDelay(std::chrono::milliseconds(10));
     updater.setAutomaticallyChecksForUpdates(true);
     QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    QSignalSpy reported(&updater, &SoftwareUpdater::resultReady);
     updater.start();
     QVERIFY(finished.wait());
-    QCOMPARE(finished.at(0).at(0).value<Outcome>(), outcome);
+    QCOMPARE(resultAt(finished, 0).outcome, outcome);
 
-    QCOMPARE(updateDialogs().size(), outcome == Outcome::UpdateAvailable ? 1 : 0);
+    QCOMPARE(reported.count(), outcome == Outcome::updateAvailable ? 1 : 0);
     QVERIFY(updater.lastUpdateCheckDate());
     // The next one waits a day.
     QVERIFY(updater.nextAutomaticCheckDate());

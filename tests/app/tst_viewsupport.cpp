@@ -47,6 +47,32 @@ private slots:
         QVERIFY(ViewSupport::fileURLs({QUrl("https://example.com")}).isEmpty());
     }
 
+    void folderPathAndName_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder") << QUrl("file:///home/u/Work") << "/home/u/Work"
+                                << "Work";
+        QTest::newRow("trailing slash") << QUrl("file:///home/u/Work/") << "/home/u/Work/"
+                                        << "Work";
+        QTest::newRow("escaped") << QUrl("file:///home/u/Project%20N%C3%BC")
+                                 << QString("/home/u/Project N\u00fc") << QString("Project N\u00fc");
+        QTest::newRow("root") << QUrl("file:///") << "/"
+                              << "";
+        QTest::newRow("web") << QUrl("https://example.com/a/b") << ""
+                             << "b";
+    }
+    // The sheet shows the chosen folder's path and names a job after the folder.
+    void folderPathAndName()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(ViewSupport::localPath(url), path);
+        QCOMPARE(ViewSupport::lastPathComponent(url), name);
+    }
+
     // A link comes as the service's text (absent: undefined) or as a URL.
     void webURLs_data()
     {

@@ -9,16 +9,19 @@ Rectangle {
     property int fontWeight: Font.Bold
     property color badgeColor: TolvoTheme.accent
     property real backgroundOpacity: 0.15
+    // A few badges sit on a quiet fill of their own instead of the faded badge colour.
+    property color backgroundColor: TolvoTheme.faded(badgeColor, backgroundOpacity)
     property real horizontalPadding: 6
     property real verticalPadding: 2
 
     implicitWidth: label.implicitWidth + 2 * horizontalPadding
     implicitHeight: label.implicitHeight + 2 * verticalPadding
     radius: height / 2
-    color: TolvoTheme.faded(badgeColor, backgroundOpacity)
+    color: backgroundColor
 
     Text {
         id: label
+        objectName: "badgeText"
         anchors.centerIn: parent
         font.pixelSize: root.fontSize
         font.weight: root.fontWeight

@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TolvoCloud
+
+// The Folder Sync tab: every sync job with its live state and controls, "Sync All Now", and the sheet
+// that adds a job.
+Rectangle {
+    id: root
+
+    required property AppViewModel appVM
+
+    readonly property FolderSyncService syncService: appVM.syncService
+    readonly property ValueListModel jobs: syncService.jobsModel
+    property bool isPresentingNewJobSheet: false
+    // The sheet on screen, or null.
+    property NewSyncJobSheet newJobSheet: null
+
+    // A fresh sheet with its initial state for each presentation.
+    function presentNewJobSheet() {
+        if (isPresentingNewJobSheet)
+            return
+        isPresentingNewJobSheet = true
+        newJobSheet = newJobSheetComponent.createObject(root)
+        newJobSheet.open()
+    }
+
+    color: TolvoTheme.background
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TabHeader {
+            Layout.fillWidth: true
+            title: "Automated Folder Sync"
+            subtitle: "Automatically back up and sync local folders to Tolvo Spaces."
+            trailingSpacing: 10
+
+            TolvoButton {
+                objectName: "syncAllButton"
+                visible: root.jobs.count > 0
+                text: "Sync All Now"
+                systemImage: "arrow.triangle.2.circlepath"
+                fontSize: 12
+                buttonStyle: "bordered"
+                enabled: !root.syncService.isAnyJobSyncing
+                onClicked: root.appVM.syncAll()
+            }
+            TolvoButton {
+                objectName: "addSyncFolderButton"
+                text: "Add Sync Folder"
+                systemImage: "plus"
+                fontSize: 12
+                fontWeight: Font.DemiBold
+                buttonStyle: "prominent"
+                tint: TolvoTheme.accent
+                onClicked: root.presentNewJobSheet()
+            }
+        }
+
+        ListLayout {
+            objectName: "jobsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.jobs.count > 0
+            model: root.jobs
+
+            delegate: ListRow {
+                id: row
+                required property syncJob modelData
+                required property syncStatus status
+
+                objectName: "jobRow_" + modelData.id
+                verticalPadding: 8
+
+                SyncJobRow {
+                    width: parent.width
+                    appVM: root.appVM
+                    job: row.modelData
+                    status: row.status
+                }
+            }
+        }
+
+        EmptyState {
+            objectName: "emptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.jobs.count === 0
+            spacing: 16
+            circleDiameter: 80
+            circleColor: TolvoTheme.accent
+            systemImage: "arrow.triangle.2.circlepath.circle.fill"
+            imageSize: 40
+            title: "No Sync Folders Configured"
+            titleSize: 16
+            helpText: "Select any folder on your computer (Desktop, Documents, Project folders)\n"
+                      + "to sync its files automatically to your cloud Spaces."
+            helpSize: 13
+            textSpacing: 4
+
+            TolvoButton {
+                objectName: "configureFirstButton"
+                text: "Configure First Sync Folder"
+                buttonStyle: "prominent"
+                controlSize: "regular"
+                tint: TolvoTheme.accent
+                onClicked: root.presentNewJobSheet()
+            }
+        }
+    }
+
+    Component {
+        id: newJobSheetComponent
+        NewSyncJobSheet {
+            appVM: root.appVM
+            onClosed: {
+                root.isPresentingNewJobSheet = false
+                root.newJobSheet = null
+                destroy()
+            }
+        }
+    }
+}
