@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import TolvoCloud
 
 // The main window's content: the four tabs, the upload overlay above them while an upload is followed,
-// and the share sheet for the Space the view model names.
+// the share sheet for the Space the view model names, and the update dialog.
 Item {
     id: root
 
@@ -64,96 +64,41 @@ Item {
             Layout.fillHeight: true
             currentIndex: root.appVM.selectedTab
 
-            TabPage { appVM: root.appVM; view: "DashboardView" }
-            TabPage { appVM: root.appVM; view: "SyncJobsView" }
-            TabPage { appVM: root.appVM; view: "UploadQueueView" }
-            TabPage { appVM: root.appVM; view: "SettingsView" }
+            TabPage {
+                objectName: "spacesPage"
+                sourceComponent: DashboardView { appVM: root.appVM }
+            }
+            TabPage {
+                objectName: "syncPage"
+                sourceComponent: SyncJobsView { appVM: root.appVM }
+            }
+            TabPage {
+                objectName: "uploadsPage"
+                sourceComponent: UploadQueueView { appVM: root.appVM }
+            }
+            TabPage {
+                objectName: "settingsPage"
+                sourceComponent: SettingsView { appVM: root.appVM }
+            }
         }
     }
 
-    // Above the tabs while an upload is followed; it scales up from 95 % as it fades in, and back down
-    // as it fades out, holding the last state it showed until it is gone.
-    Item {
-        id: overlayLayer
-        objectName: "overlayLayer"
-
-        readonly property bool present: root.appVM.activeTakeoverUpload !== undefined
-        property var shownState: null
-
-        function keep() {
-            if (present)
-                shownState = root.appVM.activeTakeoverUpload
-        }
-
+    // Above the tabs while an upload is followed, scaling up from 95 % as it fades in and back down as
+    // it fades out.
+    UploadTakeoverPresenter {
+        objectName: "overlayPresenter"
         anchors.fill: parent
         z: 100
-        visible: opacity > 0
-        opacity: present ? 1 : 0
-        scale: present ? 1 : 0.95
-
-        Behavior on opacity {
-            NumberAnimation { duration: overlayLayer.present ? 350 : 300; easing.type: Easing.OutCubic }
-        }
-        Behavior on scale {
-            NumberAnimation { duration: overlayLayer.present ? 350 : 300; easing.type: Easing.OutCubic }
-        }
-
-        Connections {
-            target: root.appVM
-            function onActiveTakeoverUploadChanged() { overlayLayer.keep() }
-        }
-        Component.onCompleted: keep()
-
-        Loader {
-            id: overlayLoader
-            anchors.fill: parent
-            // A fresh overlay each time it appears, with its pulse starting over.
-            active: overlayLayer.visible && overlayLayer.shownState !== null
-            onActiveChanged: {
-                if (active)
-                    setSource("UploadTakeoverOverlay.qml", {
-                        appVM: root.appVM,
-                        uploadState: overlayLayer.shownState,
-                        backdropSource: tabView
-                    })
-            }
-            onLoaded: item.uploadState = Qt.binding(() => overlayLayer.shownState)
-        }
+        appVM: root.appVM
+        backdropSource: tabView
     }
 
-    // The share sheet: shown while the view model names a Space, made afresh for each Space; closing
-    // it, by itself or by the user, clears the name so the same Space can be shared again at once.
-    property var shareSheet: null
-
-    function presentShareSheet() {
-        const space = appVM.sharingSpace
-        if (shareSheet && space !== undefined && shareSheet.space.id === space.id)
-            return
-        if (shareSheet) {
-            // Let go first: this sheet's closing must not clear the Space that replaces it.
-            const previous = shareSheet
-            shareSheet = null
-            previous.close()
-        }
-        if (space === undefined)
-            return
-        const sheet = shareSheetComponent.createObject(root, { appVM: appVM, space: space })
-        sheet.closed.connect(() => {
-            if (root.shareSheet === sheet) {
-                root.shareSheet = null
-                root.appVM.dismissShareSheet()
-            }
-            sheet.destroy()
-        })
-        shareSheet = sheet
-        sheet.open()
+    // Shown while the view model names a Space; closing it clears the name.
+    ShareSpaceSheetPresenter {
+        appVM: root.appVM
     }
 
-    readonly property Component shareSheetComponent: Qt.createComponent("ShareSpaceSheet.qml")
-
-    Connections {
-        target: root.appVM
-        function onSharingSpaceChanged() { root.presentShareSheet() }
+    UpdateDialogHost {
+        appVM: root.appVM
     }
-    Component.onCompleted: presentShareSheet()
 }
