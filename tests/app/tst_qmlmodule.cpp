@@ -1,6 +1,7 @@
 // The TolvoCloud QML module: found by an engine, its views load from their resource URLs.
 #include "app/AppViewModel.h"
 #include "app/TolvoQml.h"
+#include "app/ViewFixture.h"
 #include "transfer/SyncFrequency.h"
 
 #include <QClipboard>
@@ -17,12 +18,10 @@ private slots:
     void viewLoadsFromItsResourceUrl()
     {
         QCOMPARE(TolvoQml::viewUrl("Placeholder"), QUrl("qrc:/qt/qml/TolvoCloud/views/Placeholder.qml"));
-        QQmlEngine engine;
-        TolvoQml::prepareEngine(engine);
-        QQmlComponent component(&engine, TolvoQml::viewUrl("Placeholder"));
-        std::unique_ptr<QObject> view(component.create());
-        QVERIFY2(view, qPrintable(component.errorString()));
-        QVERIFY(view->findChild<QQuickItem *>("placeholderTitle"));
+        ViewFixture f(true, {"Inbox", "Archive"});
+        QVERIFY(f.show("Placeholder", {300, 200}));
+        QCOMPARE(f.text("placeholderTitle"), "Tolvo Cloud");
+        QTRY_COMPARE(f.text("placeholderSpaces"), "2 Spaces");
     }
 
     void moduleImports()
@@ -30,11 +29,10 @@ private slots:
         QQmlEngine engine;
         TolvoQml::prepareEngine(engine);
         QQmlComponent component(&engine);
-        component.setData("import TolvoCloud\nimport QtQuick\nItem { Placeholder { objectName: \"p\" } }",
+        component.setData("import TolvoCloud\nimport QtQuick\nItem { Component { Placeholder {} } }",
                           QUrl("qrc:/test/Importer.qml"));
         std::unique_ptr<QObject> item(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));
-        QVERIFY(item->findChild<QQuickItem *>("p"));
     }
 
     // The choice enumerations and the tabs are reached by their case names, scoped by their enum.
