@@ -92,18 +92,19 @@ Item {
     }
 
     SystemImage {
+        id: symbol
         objectName: "ringSymbol"
         anchors.centerIn: parent
         name: "icloud.and.arrow.up.fill"
         size: 32
         color: TolvoTheme.accent
         scale: 0.95
+    }
 
-        SequentialAnimation on scale {
-            running: root.pulsing
-            loops: Animation.Infinite
-            NumberAnimation { from: 0.95; to: 1.08; duration: 1000; easing.type: Easing.InOutQuad }
-            NumberAnimation { from: 1.08; to: 0.95; duration: 1000; easing.type: Easing.InOutQuad }
-        }
+    SequentialAnimation {
+        running: root.pulsing
+        loops: Animation.Infinite
+        NumberAnimation { target: symbol; property: "scale"; from: 0.95; to: 1.08; duration: 1000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: symbol; property: "scale"; from: 1.08; to: 0.95; duration: 1000; easing.type: Easing.InOutQuad }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import TolvoCloud
 
 // The full-window overlay that follows one upload: a dimmed backdrop that swallows every click and a
@@ -86,212 +85,25 @@ Item {
 
     Component {
         id: uploadingContent
-
-        ColumnLayout {
-            objectName: "uploadingContent"
-            spacing: 22
-
-            UploadProgressRing {
-                objectName: "progressRing"
-                Layout.alignment: Qt.AlignHCenter
-                progress: root.uploadState.progress
-                pulsing: root.pulseAnimation
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                Text {
-                    objectName: "takeoverTitle"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Uploading to Tolvo Cloud..."
-                    font.pixelSize: 20
-                    font.weight: Font.Bold
-                    color: TolvoTheme.textPrimary
-                }
-                Text {
-                    objectName: "takeoverFileName"
-                    Layout.fillWidth: true
-                    text: root.uploadState.fileName
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    color: TolvoTheme.textPrimary
-                    horizontalAlignment: Text.AlignHCenter
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Text {
-                    objectName: "takeoverFileSize"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: ViewSupport.byteSize(root.uploadState.fileSize)
-                    font.pixelSize: 12
-                    color: TolvoTheme.textSecondary
-                }
-            }
-            ColumnLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 4
-                LinearProgress {
-                    objectName: "takeoverProgressBar"
-                    Layout.preferredWidth: 260
-                    value: root.uploadState.progress
-                    tint: TolvoTheme.accent
-                }
-                Text {
-                    objectName: "takeoverPercent"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Math.trunc(root.uploadState.progress * 100) + "%"
-                    font.pixelSize: 11
-                    font.weight: Font.Bold
-                    color: TolvoTheme.accent
-                }
-            }
+        TakeoverUploadingContent {
+            uploadState: root.uploadState
+            pulsing: root.pulseAnimation
         }
     }
 
     Component {
         id: completedContent
-
-        ColumnLayout {
-            objectName: "completedContent"
-            spacing: 22
-
-            IconTile {
-                id: mark
-                objectName: "takeoverMark"
-                Layout.alignment: Qt.AlignHCenter
-                size: 84
-                cornerRadius: 42
-                fillColor: TolvoTheme.success
-                fillOpacity: 0.15
-                systemImage: "checkmark.seal.fill"
-                symbolSize: 44
-                symbolColor: TolvoTheme.success
-                ParallelAnimation {
-                    running: true
-                    NumberAnimation { target: mark; property: "scale"; from: 0; to: 1; duration: 250; easing.type: Easing.OutQuad }
-                    NumberAnimation { target: mark; property: "opacity"; from: 0; to: 1; duration: 250 }
-                }
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                Text {
-                    objectName: "takeoverTitle"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Uploaded to Tolvo Cloud!"
-                    font.pixelSize: 20
-                    font.weight: Font.Bold
-                    color: TolvoTheme.textPrimary
-                }
-                Text {
-                    objectName: "takeoverFileName"
-                    Layout.fillWidth: true
-                    text: root.uploadState.fileName
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: TolvoTheme.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                }
-                Rectangle {
-                    objectName: "takeoverShareLink"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.maximumWidth: parent.width
-                    Layout.topMargin: 4
-                    visible: root.uploadState.shareURL !== undefined
-                    implicitWidth: linkRow.implicitWidth + 24
-                    implicitHeight: linkRow.implicitHeight + 12
-                    radius: height / 2
-                    color: TolvoTheme.faded(TolvoTheme.success, 0.12)
-
-                    RowLayout {
-                        id: linkRow
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
-                        spacing: 6
-                        SystemImage {
-                            name: "link"
-                            size: 11
-                            color: TolvoTheme.success
-                        }
-                        Text {
-                            objectName: "takeoverShareLinkText"
-                            Layout.fillWidth: true
-                            text: "Link copied to clipboard: " + (root.uploadState.shareURL ?? "")
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            font.weight: Font.Medium
-                            font.family: "monospace"
-                            color: TolvoTheme.success
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                    }
-                }
-            }
-            TolvoButton {
-                objectName: "takeoverDoneButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: "Done"
-                buttonStyle: "prominent"
-                tint: TolvoTheme.accent
-                onClicked: root.dismiss()
-            }
+        TakeoverCompletedContent {
+            uploadState: root.uploadState
+            onDismissRequested: root.dismiss()
         }
     }
 
     Component {
         id: failedContent
-
-        ColumnLayout {
-            objectName: "failedContent"
-            spacing: 22
-
-            IconTile {
-                objectName: "takeoverMark"
-                Layout.alignment: Qt.AlignHCenter
-                size: 84
-                cornerRadius: 42
-                fillColor: TolvoTheme.red
-                fillOpacity: 0.15
-                systemImage: "exclamationmark.triangle.fill"
-                symbolSize: 40
-                symbolColor: TolvoTheme.red
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                Text {
-                    objectName: "takeoverTitle"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Upload Failed"
-                    font.pixelSize: 20
-                    font.weight: Font.Bold
-                    color: TolvoTheme.textPrimary
-                }
-                Text {
-                    objectName: "takeoverErrorMessage"
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    text: root.uploadState.errorMessage ?? ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: TolvoTheme.red
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                }
-            }
-            TolvoButton {
-                objectName: "takeoverDismissButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: "Dismiss"
-                buttonStyle: "bordered"
-                onClicked: root.dismiss()
-            }
+        TakeoverFailedContent {
+            uploadState: root.uploadState
+            onDismissRequested: root.dismiss()
         }
     }
 }
