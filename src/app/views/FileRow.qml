@@ -19,7 +19,7 @@ ListRow {
     required property var download_url
 
     // A link the desktop may open: only an http(s) address the service sent.
-    readonly property bool downloadable: download_url !== undefined && ViewSupport.isWebURL(download_url)
+    readonly property bool downloadable: ViewSupport.isWebURL(download_url)
 
     objectName: "fileRow"
     verticalPadding: 8
