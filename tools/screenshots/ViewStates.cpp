@@ -9,10 +9,12 @@ QList<ViewState> viewStates()
         scene.waitFor([&scene] { return !scene.fixture.app->storageService()->spaces().isEmpty(); });
         return QVariantMap();
     };
-    return {
+    QList<ViewState> states{
         {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
         {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
     };
+    states += syncAndSettingsStates();
+    return states;
 }
 
 QStringList seededSpaceNames()

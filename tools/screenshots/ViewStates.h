@@ -33,6 +33,8 @@ struct ViewState {
 
 // The states the program renders, in order.
 QList<ViewState> viewStates();
+// Those of the Folder Sync tab, its sheet, the Settings tab and the update dialog.
+QList<ViewState> syncAndSettingsStates();
 
 // The standard seed: a few Spaces, some with files.
 QStringList seededSpaceNames();
