@@ -35,6 +35,8 @@ struct ViewState {
 QList<ViewState> viewStates();
 // Those of the Spaces tab and the Space detail view.
 QList<ViewState> spacesTabStates();
+// Those of the Folder Sync tab, its sheet, the Settings tab and the update dialog.
+QList<ViewState> syncAndSettingsStates();
 // The main window on each tab, the Uploads tab and the tray panel.
 QList<ViewState> mainWindowStates();
 

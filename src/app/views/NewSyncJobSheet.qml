@@ -150,6 +150,7 @@ Dialog {
             FormTextField {
                 id: jobNameField
                 objectName: "jobNameField"
+                field.objectName: "jobNameInput"
                 Layout.fillWidth: true
                 label: "Sync Job Name"
                 placeholderText: "e.g. Work Documents Sync"

@@ -17,7 +17,7 @@ RowLayout {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: contextMenu.popup()
+        onTapped: contextMenu.popup(point.position.x, point.position.y)
     }
 
     IconTile {
@@ -40,8 +40,9 @@ RowLayout {
             spacing: 8
             Text {
                 objectName: "jobName"
-                Layout.maximumWidth: implicitWidth
-                Layout.fillWidth: true
+                // Shrinks (elided) only when the row runs out of room.
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 40
                 text: root.job.name
                 elide: Text.ElideRight
                 font.pixelSize: 14
@@ -159,20 +160,53 @@ RowLayout {
         }
     }
 
+    // An item of the row's menu: a compact line, highlighted in the accent colour.
+    component JobMenuItem: MenuItem {
+        id: menuItem
+        property color textColor: TolvoTheme.textPrimary
+        implicitHeight: 24
+        font.pixelSize: 13
+        contentItem: Text {
+            leftPadding: 8
+            text: menuItem.text
+            font: menuItem.font
+            color: menuItem.highlighted ? "white" : menuItem.textColor
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: 4
+            color: menuItem.highlighted ? TolvoTheme.accent : "transparent"
+        }
+    }
+
     Menu {
         id: contextMenu
         objectName: "jobContextMenu"
-        MenuItem {
+        padding: 4
+        background: Rectangle {
+            implicitWidth: 160
+            radius: 6
+            color: TolvoTheme.controlBackground
+            border.width: 1
+            border.color: TolvoTheme.border
+        }
+
+        JobMenuItem {
             objectName: "menuSyncNow"
             text: "Sync Now"
             // Starts the job also while it is switched off.
             onTriggered: root.appVM.syncNow(root.job)
         }
-        MenuSeparator {}
-        MenuItem {
+        MenuSeparator {
+            contentItem: Rectangle {
+                implicitHeight: 1
+                color: TolvoTheme.border
+            }
+        }
+        JobMenuItem {
             objectName: "menuDelete"
             text: "Delete Sync Job"
-            palette.windowText: TolvoTheme.red
+            textColor: TolvoTheme.red
             onTriggered: root.appVM.removeSyncJob(root.job)
         }
     }

@@ -16,8 +16,9 @@ Item {
             dialog.close()
         // An automatic check's news must not wait behind a window hidden in the tray.
         const window = Window.window
-        if (window && !window.active) {
+        if (window && !window.visible)
             window.show()
+        if (window && !window.active) {
             window.raise()
             window.requestActivate()
         }

@@ -1,0 +1,188 @@
+// The states of the Folder Sync tab, its sheet, the Settings tab and the update dialog.
+#include "ViewStates.h"
+
+#include "app/UpdaterService.h"
+#include "cloud/CloudStorageService.h"
+#include "platform/Iso8601.h"
+#include "platform/Preferences.h"
+#include "platform/SoftwareUpdater.h"
+#include "transfer/FolderSyncService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+const QString feedPath = QStringLiteral("/feed.json");
+
+// A folder of files old enough for a sync run to take them.
+QString folderWith(AppFixture &fixture, const QString &name, int files)
+{
+    const QString folder = fixture.dir.filePath(name);
+    QDir().mkpath(folder);
+    for (int i = 1; i <= files; ++i) {
+        QFile file(folder + QStringLiteral("/Sketch %1.png").arg(i));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(20000 * i, 's'));
+            file.flush();
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
+        }
+    }
+    return folder;
+}
+
+// Four jobs in the seeded Spaces: one about to upload four files, one with nothing new, one whose folder
+// is gone, one switched off.
+void storeJobs(AppFixture &fixture)
+{
+    const auto spaces = fixture.server.spaces();
+    const auto job = [&](const QString &id, const QString &name, const QString &folder, int space,
+                         SyncFrequency frequency, bool enabled, std::optional<QString> lastSync,
+                         qint64 files) {
+        return SyncJob{id,      name,     folder, spaces.at(space).id, spaces.at(space).name, frequency,
+                       enabled, lastSync, files};
+    };
+    const QString hoursAgo = Iso8601::format(QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
+    const QList<SyncJob> jobs{
+        job("job-1", "Design Assets", folderWith(fixture, "Design Assets", 4), 2, SyncFrequency::realTime,
+            true, std::nullopt, 0),
+        job("job-2", "Client Projects", folderWith(fixture, "Client Projects", 0), 0, SyncFrequency::hourly,
+            true, hoursAgo, 128),
+        job("job-3", "Legal Archive", fixture.dir.filePath("Legal Archive"), 1, SyncFrequency::daily, true,
+            hoursAgo, 1),
+        job("job-4", "Old Backups", fixture.dir.filePath("Old Backups"), 2, SyncFrequency::manualOnly, false,
+            std::nullopt, 0),
+    };
+    QJsonArray array;
+    for (const SyncJob &stored : jobs)
+        array.append(stored.toJson());
+    Preferences(fixture.dir.filePath(QStringLiteral("prefs")))
+        .setData(FolderSyncService::storageKey, QJsonDocument(array).toJson());
+    fixture.app->syncService()->loadJobs();
+}
+
+QVariantMap spacesLoaded(Scene &scene)
+{
+    scene.waitFor([&scene] { return !scene.fixture.app->storageService()->spaces().isEmpty(); });
+    return {};
+}
+
+QVariantMap jobsStored(Scene &scene)
+{
+    storeJobs(scene.fixture);
+    return spacesLoaded(scene);
+}
+
+// Every enabled job runs: the first one stays on its first upload while the picture is taken.
+QVariantMap jobsRunning(Scene &scene)
+{
+    storeJobs(scene.fixture);
+    tolvotest::Fault slow;
+    slow.delayMs = 4000;
+    scene.fixture.server.setFault(QStringLiteral("PUT"), QStringLiteral("/upload"), slow);
+    FolderSyncService *sync = scene.fixture.app->syncService();
+    sync->syncAll();
+    scene.waitFor([sync] {
+        return sync->statusFor("job-2").kind() == SyncStatus::Kind::success &&
+               sync->statusFor("job-3").kind() == SyncStatus::Kind::error &&
+               sync->statusFor("job-1").currentFile().startsWith(QStringLiteral("Sketch"));
+    });
+    return {};
+}
+
+void clickAt(Scene &scene, const QString &objectName, Qt::MouseButton button)
+{
+    auto *item = qobject_cast<QQuickItem *>(scene.host.find(objectName));
+    if (!item)
+        return;
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(scene.host.window(), button, Qt::NoModifier, centre);
+}
+
+void openSheet(Scene &scene)
+{
+    clickAt(scene, QStringLiteral("addSyncFolderButton"), Qt::LeftButton);
+    scene.waitFor([&scene] {
+        QObject *sheet = scene.host.find(QStringLiteral("newSyncJobSheet"));
+        return sheet && sheet->property("opened").toBool();
+    });
+}
+
+void fillSheet(Scene &scene)
+{
+    openSheet(scene);
+    const QUrl folder = QUrl::fromLocalFile(folderWith(scene.fixture, "Work Documents", 2));
+    scene.fixture.app->fileChooser().setScriptedAnswer(
+        [folder](FileChooser::Mode) { return QList<QUrl>{folder}; });
+    clickAt(scene, QStringLiteral("browseButton"), Qt::LeftButton);
+}
+
+void openJobMenu(Scene &scene)
+{
+    clickAt(scene, QStringLiteral("jobRow_job-2"), Qt::RightButton);
+}
+
+QVariantMap checkedBefore(Scene &scene)
+{
+    UpdaterService *updater = scene.fixture.app->updaterService();
+    scene.fixture.server.setStaticRoute(
+        feedPath, 200,
+        QJsonDocument(
+            QJsonObject{{"version", SoftwareUpdater::currentVersion()}, {"url", "https://tolvo.example"}})
+            .toJson());
+    updater->setAutomaticChecksEnabled(true);
+    updater->checkForUpdates();
+    scene.waitFor(
+        [updater] { return updater->lastCheckDate().has_value() && updater->canCheckForUpdates(); });
+    return {};
+}
+
+// The feed answers with the status and body; the user asks.
+std::function<QVariantMap(Scene &)> feedAnswers(int status, QByteArray body)
+{
+    return [status, body](Scene &scene) {
+        scene.fixture.server.setStaticRoute(feedPath, status, body);
+        return QVariantMap();
+    };
+}
+
+void checkNow(Scene &scene)
+{
+    scene.fixture.app->checkForUpdates();
+    scene.waitFor([&scene] {
+        QObject *dialog = scene.host.find(QStringLiteral("updateDialog"));
+        return dialog && dialog->property("opened").toBool();
+    });
+}
+} // namespace
+
+QList<ViewState> syncAndSettingsStates()
+{
+    const QByteArray newer =
+        QJsonDocument(QJsonObject{{"version", "2.0.0"},
+                                  {"url", "https://tolvo.example/download"},
+                                  {"notes", "Faster folder sync and a new Settings tab."}})
+            .toJson();
+    const QByteArray current = QJsonDocument(QJsonObject{{"version", SoftwareUpdater::currentVersion()},
+                                                         {"url", "https://tolvo.example/download"}})
+                                   .toJson();
+    return {
+        {"sync-empty", "SyncJobsView", {860, 580}, true, {}, {}},
+        {"sync-jobs", "SyncJobsView", {860, 580}, true, jobsRunning, {}},
+        {"sync-job-menu", "SyncJobsView", {860, 580}, true, jobsStored, openJobMenu},
+        {"sync-sheet-new", "SyncJobsView", {860, 580}, true, spacesLoaded, openSheet},
+        {"sync-sheet-folder-chosen", "SyncJobsView", {860, 580}, true, jobsStored, fillSheet},
+        {"sync-sheet-no-spaces", "SyncJobsView", {860, 580}, false, {}, openSheet},
+        {"settings-never-checked", "SettingsView", {860, 580}, true, spacesLoaded, {}},
+        {"settings-empty", "SettingsView", {860, 580}, false, {}, {}},
+        {"settings-checked", "SettingsView", {860, 580}, true, checkedBefore, {}},
+        {"update-available", "UpdateDialogHost", {860, 580}, true, feedAnswers(200, newer), checkNow},
+        {"update-up-to-date", "UpdateDialogHost", {860, 580}, true, feedAnswers(200, current), checkNow},
+        {"update-failed", "UpdateDialogHost", {860, 580}, true, feedAnswers(503, {}), checkNow},
+    };
+}
