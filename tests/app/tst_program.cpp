@@ -2,6 +2,7 @@
 // against the loopback service.
 #include "app/MenuBarExtra.h"
 #include "app/TolvoCloudApp.h"
+#include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
@@ -68,6 +69,8 @@ private slots:
         QTimer::singleShot(0, window, &QWindow::close);
         QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
+        // The Space's files may still be on their way; they must not arrive after the program is gone.
+        settleNetwork();
     }
 
     // Below the icon, or above it in the lower half of the screen; at the pointer without an icon
