@@ -19,7 +19,7 @@ QList<ViewState> mainWindowStates()
         };
     };
     const auto everyStatus = [](Scene &scene) {
-        queueEveryStatus(scene.fixture);
+        queueEveryStatus(scene.fixture, 12000);
         return QVariantMap();
     };
     const auto firstSpaceCurrent = [spacesLoaded](Scene &scene) {
@@ -48,7 +48,8 @@ QList<ViewState> mainWindowStates()
          true,
          [spacesLoaded](Scene &scene) {
              spacesLoaded(scene);
-             scene.fixture.slowUploads(3000);
+             // Held past the tool's settling, so the grab finds the upload still under way.
+             scene.fixture.slowUploads(12000);
              scene.fixture.app->startTakeoverUpload(
                  {scene.fixture.file(QStringLiteral("Quarterly Report.pdf"), QByteArray(3200000, 'q'))},
                  scene.fixture.space, FileExpiryOption::never);
@@ -65,7 +66,7 @@ QList<ViewState> mainWindowStates()
              return QVariantMap();
          },
          {}},
-        {"main-minimum-size", "MainWindow", {780, 540}, true, onTab(AppViewModel::TabItem::uploads), {}},
+        {"main-minimum-size", "MainWindow", {780, 540}, true, onTab(AppViewModel::TabItem::spaces), {}},
         {"uploads-empty", "UploadQueueView", {760, 480}, false, {}, {}},
         {"uploads-every-status", "UploadQueueView", {760, 480}, true, everyStatus, {}},
         {"panel-empty",
