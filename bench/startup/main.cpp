@@ -32,8 +32,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <sys/prctl.h>
 
 Q_IMPORT_QML_PLUGIN(TolvoCloudPlugin)
 
@@ -64,6 +66,7 @@ qint64 timeToFirstFrame(const QString &program, const QProcessEnvironment &envir
     process.setProcessEnvironment(environment);
     process.setProgram(program);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const qint64 start = monotonicNs();
     process.start();
     qint64 frame = -1;

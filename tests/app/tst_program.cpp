@@ -1,19 +1,23 @@
 // The program: its start, the no-tray path, the tray panel's placement, and tolvocloud as a process
 // against the loopback service.
+#include "app/AppFixture.h"
 #include "app/MenuBarExtra.h"
 #include "app/TolvoCloudApp.h"
+#include "app/TolvoQml.h"
 #include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
 
 #include <QProcess>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 // The program's environment with nothing of the user's: home, XDG folders, service, token, update feed.
@@ -98,6 +102,40 @@ private slots:
         QCOMPARE(MenuBarExtra::panelPosition(icon, pointer, panel, screen), expected);
     }
 
+    // The tray's click drops the panel down at the pointer (offscreen trays give no geometry); the panel
+    // goes when another window takes the focus, and the click that took it away does not reopen it.
+    void trayClickTogglesThePanel()
+    {
+        AppFixture f;
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        MenuBarExtra extra(&engine, f.app.get());
+        QCOMPARE(extra.trayIcon()->toolTip(), "Tolvo Cloud");
+
+        QCursor::setPos(400, 300);
+        extra.togglePanel();
+        QQuickWindow *panel = extra.panel();
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->width(), 290);
+        QCOMPARE(panel->position(), MenuBarExtra::panelPosition(QRect(), QCursor::pos(), panel->size(),
+                                                                panel->screen()->availableGeometry()));
+        QTRY_VERIFY(panel->isActive());
+
+        QQuickWindow other;
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY(!panel->isVisible());
+        extra.togglePanel();
+        QVERIFY(!panel->isVisible());
+        QTest::qWait(400);
+        extra.togglePanel();
+        QVERIFY(panel->isVisible());
+        extra.togglePanel();
+        QVERIFY(!panel->isVisible());
+        settleNetwork();
+    }
+
     void trayIconIsTheCloudSymbol()
     {
         const QIcon icon = MenuBarExtra::cloudIcon();
@@ -121,6 +159,8 @@ private slots:
 
         QProcess program;
         program.setProcessEnvironment(environment);
+        // Should this test crash, the program goes with it.
+        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         program.start(TOLVO_CLIENT, {});
         QVERIFY(program.waitForStarted());
         QByteArray output;
