@@ -25,7 +25,10 @@ class TestNewSpaceSheet : public QObject {
         return ViewHost::waitFor([&] { return f.property("newSpaceSheet", "opened").toBool(); });
     }
 
-    static int createRequests(const ViewFixture &f) { return int(f.server.requests("POST", spacePath).size()); }
+    static int createRequests(const ViewFixture &f)
+    {
+        return int(f.server.requests("POST", spacePath).size());
+    }
 
 private slots:
     void opensWithAnEmptyFormEachTime()
@@ -99,8 +102,10 @@ private slots:
         QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), name));
         QVERIFY(f.type(f.item("newSpaceDescription")->property("field").value<QQuickItem *>(), "Contracts"));
         QVERIFY(f.click(f.item("newSpacePublic")));
-        f.object("newSpaceExpiry")->setProperty("currentIndex", 2);
-        QCOMPARE(f.property("newSpaceSheet", "defaultExpiry").toString(), "7 Days");
+        QVERIFY(f.click(f.item("newSpaceExpiry")));
+        QTRY_VERIFY(f.item("pickerEntry:7 Days"));
+        QVERIFY(f.click(f.item("pickerEntry:7 Days")));
+        QCOMPARE(f.property("newSpaceExpiry", "currentText").toString(), "7 Days");
         Fault slow;
         slow.delayMs = 300;
         f.server.setFault("POST", spacePath, slow);
@@ -143,6 +148,15 @@ private slots:
         QVERIFY(!f.app->isPresentingNewSpaceSheet());
         QTest::qWait(100);
         QCOMPARE(createRequests(f), 0);
+    }
+
+    // A presenter made while the flag is already set shows the sheet once it is on screen.
+    void presentedBeforeTheTabExists()
+    {
+        ViewFixture f;
+        f.app->setPresentingNewSpaceSheet(true);
+        QVERIFY(f.show(QStringLiteral("NewSpaceSheetPresenter"), {860, 580}));
+        QTRY_VERIFY(f.property("newSpaceSheet", "opened").toBool());
     }
 
     // The sheet is closed before the service fails; the failure lands in the storage service only.

@@ -62,8 +62,8 @@ private slots:
         QTest::addColumn<bool>("openable");
 
         const QString longLink = "https://tolvo.example/s/" + QString(300, QLatin1Char('x'));
-        QTest::newRow("the service's link") << QVariant("https://tolvo.example/s/abc") << "https://tolvo.example/s/abc"
-                                            << true;
+        QTest::newRow("the service's link")
+            << QVariant("https://tolvo.example/s/abc") << "https://tolvo.example/s/abc" << true;
         QTest::newRow("built from the access token")
             << QVariant() << CloudSpace::shareLinkPrefix() + "tok123" << true;
         QTest::newRow("long link") << QVariant(longLink) << longLink << true;
@@ -79,7 +79,8 @@ private slots:
         Browser browser;
         ViewFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
-        QVERIFY(present(f, spaceWithLink(shareURL.isValid() ? std::optional(shareURL.toString()) : std::nullopt)));
+        QVERIFY(present(
+            f, spaceWithLink(shareURL.isValid() ? std::optional(shareURL.toString()) : std::nullopt)));
         QCOMPARE(f.text("shareTitle"), "Share \"Client Deliverables\"");
         QCOMPARE(f.text("shareLinkText"), link);
         QCOMPARE(f.property("shareLinkText", "lineCount").toInt(), 1);
@@ -146,6 +147,16 @@ private slots:
         QVERIFY(present(f, space));
         QCOMPARE(f.text("shareCopyButton"), "Copy");
         QCOMPARE(f.app->sharingSpace(), space);
+    }
+
+    // A presenter made while a Space is already shared shows its sheet once it is on screen.
+    void presentedBeforeTheWindowExists()
+    {
+        ViewFixture f;
+        f.app->presentShareSheet(spaceWithLink(QStringLiteral("https://tolvo.example/s/abc")));
+        QVERIFY(f.show(QStringLiteral("ShareSpaceSheetPresenter"), {860, 580}));
+        QTRY_VERIFY(f.property("shareSheet", "opened").toBool());
+        QCOMPARE(f.text("shareLinkText"), "https://tolvo.example/s/abc");
     }
 
     // Clearing sharingSpace from elsewhere closes the sheet; another Space replaces it.

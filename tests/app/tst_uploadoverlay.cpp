@@ -96,7 +96,8 @@ private slots:
                                                << "Uploaded to Tolvo Cloud!";
         QTest::newRow("completed without a link") << true << none << none << "completedContent"
                                                   << "Uploaded to Tolvo Cloud!";
-        QTest::newRow("failed") << false << none << error << "failedContent" << "Upload Failed";
+        QTest::newRow("failed") << false << none << error << "failedContent"
+                                << "Upload Failed";
         QTest::newRow("failed wins over completed") << true << link << error << "failedContent"
                                                     << "Upload Failed";
     }
@@ -186,7 +187,8 @@ private slots:
         QTRY_COMPARE(f.server.files(f.space).size(), 3);
 
         f.slowUploads(2000);
-        f.app->startTakeoverUpload({f.file("d.txt")}, QVariant(f.space), QVariant(QStringLiteral("Never (Permanent)")));
+        f.app->startTakeoverUpload({f.file("d.txt")}, QVariant(f.space),
+                                   QVariant(QStringLiteral("Never (Permanent)")));
         QTRY_VERIFY(f.item("uploadingContent"));
         QCOMPARE(f.text("takeoverFileName"), "d.txt");
     }
@@ -198,8 +200,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("dropConnection");
 
-        QTest::newRow("service refuses the upload") << "POST" << "/api/desktop/upload-url" << false;
-        QTest::newRow("service unreachable mid-transfer") << "PUT" << "/upload" << true;
+        QTest::newRow("service refuses the upload") << "POST"
+                                                    << "/api/desktop/upload-url" << false;
+        QTest::newRow("service unreachable mid-transfer") << "PUT"
+                                                          << "/upload" << true;
     }
 
     void failureStaysUntilDismissed()
@@ -220,7 +224,8 @@ private slots:
         }
         f.server.setFault(method, path, fault);
 
-        f.app->startTakeoverUpload({f.file("big.iso")}, QVariant(f.space), QVariant(QStringLiteral("Never (Permanent)")));
+        f.app->startTakeoverUpload({f.file("big.iso")}, QVariant(f.space),
+                                   QVariant(QStringLiteral("Never (Permanent)")));
         QTRY_VERIFY(f.item("failedContent"));
         const QString message = f.app->activeTakeoverUpload()->errorMessage.value_or(QString());
         QVERIFY(!message.isEmpty());

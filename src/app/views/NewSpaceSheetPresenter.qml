@@ -12,6 +12,8 @@ Item {
     property NewSpaceSheet sheet: null
 
     function update() {
+        if (!Window.window)
+            return // shown once the presenter is in a window
         if (appVM.isPresentingNewSpaceSheet && !sheet) {
             sheet = sheetComponent.createObject(root, {
                 appVM: appVM
@@ -23,6 +25,7 @@ Item {
     }
 
     Component.onCompleted: update()
+    Window.onWindowChanged: update()
 
     Connections {
         target: root.appVM

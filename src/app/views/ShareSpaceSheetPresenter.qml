@@ -12,6 +12,8 @@ Item {
     property ShareSpaceSheet sheet: null
 
     function update() {
+        if (!Window.window)
+            return // shown once the presenter is in a window
         if (sheet) {
             // A sheet for another Space, or for none: this one goes without touching sharingSpace.
             const old = sheet
@@ -29,6 +31,8 @@ Item {
     }
 
     Component.onCompleted: update()
+    Window.onWindowChanged: if (!sheet)
+        update()
 
     Connections {
         target: root.appVM

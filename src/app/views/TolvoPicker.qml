@@ -42,6 +42,7 @@ ComboBox {
     delegate: ItemDelegate {
         required property int index
         required property var modelData
+        objectName: "pickerEntry:" + modelData
         width: ListView.view.width
         highlighted: root.highlightedIndex === index
         contentItem: Text {
