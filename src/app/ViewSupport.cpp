@@ -39,9 +39,10 @@ QString ViewSupport::byteSize(qint64 bytes)
     return Formatters::fileByteCount(bytes);
 }
 
-QString ViewSupport::abbreviatedDateShortTime(const QDateTime &date)
+QString ViewSupport::abbreviatedDateShortTime(const QVariant &date)
 {
-    return Formatters::abbreviatedDateShortTime(date);
+    return date.typeId() == QMetaType::QDateTime ? Formatters::abbreviatedDateShortTime(date.toDateTime())
+                                                 : QString();
 }
 
 void ViewSupport::copy(const QString &text)
@@ -69,15 +70,28 @@ QList<QUrl> ViewSupport::fileURLs(const QList<QUrl> &urls)
     return files;
 }
 
-bool ViewSupport::isWebURL(const QUrl &url)
+namespace {
+// The link as a URL when it is one or a text that parses as one; an empty URL otherwise.
+QUrl urlOf(const QVariant &link)
 {
+    if (link.typeId() == QMetaType::QUrl)
+        return link.toUrl();
+    if (link.typeId() == QMetaType::QString)
+        return QUrl(link.toString(), QUrl::StrictMode);
+    return {};
+}
+} // namespace
+
+bool ViewSupport::isWebURL(const QVariant &link)
+{
+    const QUrl url = urlOf(link);
     return url.isValid() &&
            (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
 }
 
-void ViewSupport::openURL(const QUrl &url)
+void ViewSupport::openURL(const QVariant &link)
 {
-    if (isWebURL(url))
-        QDesktopServices::openUrl(url);
+    if (isWebURL(link))
+        QDesktopServices::openUrl(urlOf(link));
 }

@@ -27,8 +27,8 @@ public:
 
     // "1.5 MB": decimal units, as files are counted everywhere.
     Q_INVOKABLE static QString byteSize(qint64 bytes);
-    // "Dec 16, 2026, 2:05 PM" in the local time zone; empty for an invalid date.
-    Q_INVOKABLE static QString abbreviatedDateShortTime(const QDateTime &date);
+    // "Dec 16, 2026, 2:05 PM" in the local time zone; empty for no date (undefined) or an invalid one.
+    Q_INVOKABLE static QString abbreviatedDateShortTime(const QVariant &date);
     // Replaces whatever the clipboard holds with the plain text.
     Q_INVOKABLE static void copy(const QString &text);
     // A local file URL's file-system path ("/home/ada/Work"); empty for any other URL.
@@ -37,8 +37,9 @@ public:
     Q_INVOKABLE static QString lastPathComponent(const QUrl &url);
     // The local file URLs among dropped ones, in the order given; any other URL is skipped.
     Q_INVOKABLE static QList<QUrl> fileURLs(const QList<QUrl> &urls);
-    // Whether a link may be offered and opened: http or https with a host.
-    Q_INVOKABLE static bool isWebURL(const QUrl &url);
-    // Opens a web URL in the desktop's browser; any other URL is left alone.
-    Q_INVOKABLE static void openURL(const QUrl &url);
+    // Whether a link may be offered and opened: a URL or text that parses as an http or https URL with a
+    // host. Anything else (undefined for an absent link) is not one.
+    Q_INVOKABLE static bool isWebURL(const QVariant &link);
+    // Opens a web URL in the desktop's browser; anything else is left alone.
+    Q_INVOKABLE static void openURL(const QVariant &link);
 };

@@ -1,5 +1,6 @@
 // What views reach through ViewSupport: which dropped URLs count, which links may open.
 #include "app/ViewSupport.h"
+#include "platform/Formatters.h"
 
 #include <QDesktopServices>
 #include <QtTest>
@@ -72,35 +73,50 @@ private slots:
         QCOMPARE(ViewSupport::lastPathComponent(url), name);
     }
 
+    // A link comes as the service's text (absent: undefined) or as a URL.
     void webURLs_data()
     {
-        QTest::addColumn<QString>("url");
+        QTest::addColumn<QVariant>("link");
         QTest::addColumn<bool>("web");
-        QTest::newRow("https") << "https://tolvocloud.example/d/1" << true;
-        QTest::newRow("http") << "http://127.0.0.1:8080/d/1" << true;
-        QTest::newRow("upper-case scheme") << "HTTPS://tolvocloud.example/d/1" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("javascript") << "javascript:alert(1)" << false;
-        QTest::newRow("ftp") << "ftp://tolvocloud.example/d/1" << false;
-        QTest::newRow("custom scheme") << "tolvo://open" << false;
-        QTest::newRow("no host") << "https:///d/1" << false;
-        QTest::newRow("relative") << "/d/1" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::newRow("https") << QVariant("https://tolvocloud.example/d/1") << true;
+        QTest::newRow("http") << QVariant("http://127.0.0.1:8080/d/1") << true;
+        QTest::newRow("as URL") << QVariant(QUrl("https://tolvocloud.example/d/1")) << true;
+        QTest::newRow("upper-case scheme") << QVariant("HTTPS://tolvocloud.example/d/1") << true;
+        QTest::newRow("file") << QVariant("file:///etc/passwd") << false;
+        QTest::newRow("javascript") << QVariant("javascript:alert(1)") << false;
+        QTest::newRow("ftp") << QVariant(QUrl("ftp://tolvocloud.example/d/1")) << false;
+        QTest::newRow("custom scheme") << QVariant("tolvo://open") << false;
+        QTest::newRow("no host") << QVariant("https:///d/1") << false;
+        QTest::newRow("does not parse") << QVariant("https://tolvo cloud.example/d") << false;
+        QTest::newRow("relative") << QVariant("/d/1") << false;
+        QTest::newRow("empty") << QVariant("") << false;
+        QTest::newRow("absent") << QVariant() << false;
+        QTest::newRow("not a text") << QVariant(42) << false;
     }
     // Only web links are offered, and only they reach the desktop's URL handler.
     void webURLs()
     {
-        QFETCH(QString, url);
+        QFETCH(QVariant, link);
         QFETCH(bool, web);
-        QCOMPARE(ViewSupport::isWebURL(QUrl(url)), web);
+        QCOMPARE(ViewSupport::isWebURL(link), web);
 
         UrlRecorder browser;
-        for (const char *scheme : {"http", "https", "file", "javascript", "ftp", "tolvo"})
+        const QList<const char *> schemes{"http", "https", "file", "javascript", "ftp", "tolvo"};
+        for (const char *scheme : schemes)
             QDesktopServices::setUrlHandler(scheme, &browser, "open");
-        ViewSupport::openURL(QUrl(url));
-        for (const char *scheme : {"http", "https", "file", "javascript", "ftp", "tolvo"})
+        ViewSupport::openURL(link);
+        for (const char *scheme : schemes)
             QDesktopServices::unsetUrlHandler(scheme);
-        QCOMPARE(browser.opened, web ? QList<QUrl>{QUrl(url)} : QList<QUrl>());
+        QCOMPARE(browser.opened.size(), web ? 1 : 0);
+        if (web)
+            QCOMPARE(browser.opened.first(), QUrl(link.toString()));
+    }
+
+    void dateTexts()
+    {
+        QCOMPARE(ViewSupport::abbreviatedDateShortTime(QVariant()), QString()); // never checked
+        const QDateTime date = QDateTime::currentDateTime();
+        QCOMPARE(ViewSupport::abbreviatedDateShortTime(date), Formatters::abbreviatedDateShortTime(date));
     }
 };
 
