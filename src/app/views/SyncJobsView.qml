@@ -75,6 +75,7 @@ Rectangle {
                 verticalPadding: 8
 
                 SyncJobRow {
+                    objectName: "syncJobRow"
                     width: parent.width
                     appVM: root.appVM
                     job: row.modelData
