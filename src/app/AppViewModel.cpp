@@ -9,7 +9,7 @@
 #include "platform/Preferences.h"
 #include "platform/RawValueTable.h"
 #include "platform/SoftwareUpdater.h"
-#include "platform/TokenSource.h"
+#include "platform/DesktopTokenSource.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
