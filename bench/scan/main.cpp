@@ -91,7 +91,7 @@ void benchScan(int fileCount, int rounds)
 
     // The steady state of a timed job: every file has a fingerprint and is compared with it.
     QMap<QString, FolderSyncService::Fingerprint> known;
-    for (const auto &file : FolderSyncService::scanFolder(folder))
+    for (const auto &file : FolderScan::scanFolder(folder))
         known.insert(file.relativePath, {file.size, file.modified, QStringLiteral("id")});
 
     // Byte order, the fastest sort(1) can do; the pipeline's output is read like any child's.
@@ -102,7 +102,7 @@ void benchScan(int fileCount, int rounds)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        const auto files = FolderSyncService::scanFolder(folder);
+        const auto files = FolderScan::scanFolder(folder);
         const qint64 scanNs = timer.nsecsElapsed();
         const auto pending = FolderSyncService::filesToUpload(files, known);
         const qint64 totalNs = timer.nsecsElapsed();
@@ -175,7 +175,7 @@ void benchFirstRun(int fileCount)
     // The parts of the run that belong to the sync service alone.
     QElapsedTimer timer;
     timer.start();
-    const auto files = FolderSyncService::scanFolder(QUrl::fromLocalFile(dir.path()));
+    const auto files = FolderScan::scanFolder(QUrl::fromLocalFile(dir.path()));
     FolderSyncService::filesToUpload(files, {});
     const double scanMs = double(timer.nsecsElapsed()) / 1e6;
     // One write of the whole map costs what the map holds at that moment; sample it at tenths of the

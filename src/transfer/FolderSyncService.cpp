@@ -54,6 +54,18 @@ FolderSyncService::FolderSyncService(CloudStorageService *storageService, Prefer
 
 FolderSyncService::~FolderSyncService() = default;
 
+QList<FolderSyncService::LocalFile> FolderSyncService::filesToUpload(const QList<LocalFile> &scanned,
+                                                                     const QMap<QString, Fingerprint> &known)
+{
+    QList<LocalFile> changed;
+    for (const LocalFile &file : scanned) {
+        const auto entry = known.constFind(file.relativePath);
+        if (entry == known.cend() || entry->size != file.size || entry->modified != file.modified)
+            changed.append(file);
+    }
+    return changed;
+}
+
 SyncStatus FolderSyncService::statusFor(const QString &jobId) const
 {
     return m_statuses.value(jobId, SyncStatus::idle());

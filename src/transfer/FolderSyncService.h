@@ -3,6 +3,7 @@
 #include "cloud/CloudSpace.h"
 #include "platform/Preferences.h"
 #include "platform/ValueListModel.h"
+#include "transfer/FolderScan.h"
 #include "transfer/SyncJob.h"
 #include "transfer/SyncStatus.h"
 
@@ -44,14 +45,7 @@ public:
     // Job id, then relative path inside the job's folder.
     using FingerprintMap = QMap<QString, QMap<QString, Fingerprint>>;
 
-    // One file found by the folder scan.
-    struct LocalFile {
-        QUrl url;
-        QString relativePath; // "/"-separated, no leading "/"
-        qint64 size = 0;
-        qint64 modified = 0; // whole seconds since the epoch, truncated toward zero
-        friend bool operator==(const LocalFile &, const LocalFile &) = default;
-    };
+    using LocalFile = FolderScan::LocalFile;
 
     // Loads the stored jobs and schedules their timers; starts no run. The storage service is not owned
     // and must outlive this service.
@@ -98,10 +92,6 @@ public:
     // Returns at once when the job is gone or already running. Never throws.
     QCoro::Task<void> runSync(SyncJob job);
 
-    // Regular, non-hidden files below the folder (symbolic links neither followed nor taken, temporary
-    // download and office lock names left out, files written in the last 5 seconds left for a later
-    // run), sorted by relative path in Unicode scalar order of its canonical composition.
-    static QList<LocalFile> scanFolder(const QUrl &folder);
     // The scanned files, in scan order, whose size or modification second differs from their
     // fingerprint or that have none.
     static QList<LocalFile> filesToUpload(const QList<LocalFile> &scanned,
