@@ -37,6 +37,7 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
 
     qint64 uploadedCount = 0;
     QStringList failures;
+    std::optional<QString> unsaved; // the first write to the preferences that failed
     const double total = double(pending.size());
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const LocalFile file = pending.at(i);
@@ -72,8 +73,11 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         std::optional<Fingerprint> replaced;
         if (const auto entry = paths.constFind(file.relativePath); entry != paths.cend())
             replaced = *entry;
-        paths.insert(file.relativePath, Fingerprint{file.size, file.modified, remote->id});
-        saveUploaded();
+        const Fingerprint fingerprint{file.size, file.modified, remote->id};
+        paths.insert(file.relativePath, fingerprint);
+        QString error;
+        if (!recordUpload(job.id, file.relativePath, fingerprint, &error))
+            unsaved = error;
         if (replaced) {
             try {
                 co_await m_storageService->deleteRemoteFile(replaced->fileId);
@@ -81,7 +85,15 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
                 // The new copy is recorded either way; a stale copy left in the Space is harmless.
             }
         }
+        // Every further fingerprint would be lost as well, and each lost one is an upload again once the
+        // program restarts: better stop and say so.
+        if (unsaved)
+            break;
     }
+
+    // The uploads recorded one by one go into the stored map, so the journal starts empty again.
+    if (QString error; uploadedCount >= 1 && !saveUploaded(&error) && !unsaved)
+        unsaved = error;
 
     if (const std::optional<qsizetype> index = indexOfJob(job.id)) {
         QList<SyncJob> jobs = m_jobs;
@@ -90,13 +102,16 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
             stored.lastSyncTimestamp = Iso8601::format(QDateTime::currentDateTimeUtc());
         stored.totalFilesSynced += uploadedCount;
         setJobs(std::move(jobs));
-        saveJobs();
+        if (QString error; !saveJobs(&error) && !unsaved)
+            unsaved = error;
     }
 
     if (uploadedCount >= 1)
         co_await m_storageService->loadSpaces();
 
-    if (failures.isEmpty())
+    if (unsaved)
+        setStatus(job.id, SyncStatus::error(*unsaved)); // what was uploaded is in the Space all the same
+    else if (failures.isEmpty())
         setStatus(job.id, SyncStatus::success(QDateTime::currentDateTimeUtc()));
     else if (failures.size() == 1)
         setStatus(job.id, SyncStatus::error(failures.first()));

@@ -71,9 +71,12 @@ public:
     QTimer *timer(const QString &jobId) const { return m_timers.value(jobId); }
 
     void loadJobs();
-    void saveJobs();
+    // The writes below log a failure and, when asked, put the user's text for it in *error.
+    bool saveJobs(QString *error = nullptr);
+    // The stored map with the uploads recorded after it was written.
     FingerprintMap loadUploaded() const;
-    void saveUploaded();
+    // Writes the whole map, which takes in the uploads recorded one by one since the last write.
+    bool saveUploaded(QString *error = nullptr);
     void scheduleTimers();
 
     // Adds an enabled job for the folder and starts its first run, whatever its frequency.
@@ -104,6 +107,9 @@ signals:
 
 private:
     FingerprintMap &uploaded();
+    // Stores the fingerprint of one upload at a cost that does not grow with the map.
+    bool recordUpload(const QString &jobId, const QString &path, const Fingerprint &fingerprint,
+                      QString *error);
     std::optional<qsizetype> indexOfJob(const QString &id) const;
     void startRun(const QString &jobId);
     void setJobs(QList<SyncJob> jobs);

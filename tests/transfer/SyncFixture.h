@@ -85,7 +85,24 @@ struct SyncFixture : CloudFixture {
 
     Preferences prefs() const { return Preferences(prefsDir.path()); }
 
+    // The fingerprint map as a service started afresh reads it, in its stored JSON form.
     QJsonObject storedFingerprints() const
+    {
+        CloudStorageService storage(server.baseUrl(), std::nullopt);
+        const FolderSyncService::FingerprintMap map = FolderSyncService(&storage, prefs()).loadUploaded();
+        QJsonObject root;
+        for (auto job = map.cbegin(); job != map.cend(); ++job) {
+            QJsonObject paths;
+            for (auto entry = job->cbegin(); entry != job->cend(); ++entry)
+                paths.insert(entry.key(), QJsonObject{{"size", entry->size},
+                                                      {"modified", entry->modified},
+                                                      {"fileId", entry->fileId}});
+            root.insert(job.key(), paths);
+        }
+        return root;
+    }
+    // The map as written whole, without the uploads recorded since.
+    QJsonObject storedMap() const
     {
         return QJsonDocument::fromJson(prefs().data(FolderSyncService::uploadedKey).value_or(QByteArray()))
             .object();
