@@ -10,7 +10,6 @@
 #include <vector>
 
 namespace {
-
 bool isTemporaryName(const QString &name)
 {
     const QString lower = name.toLower();
