@@ -22,11 +22,6 @@ void initializeCurlOnce()
     if (initialized != CURLE_OK)
         throw TransferError(QString::fromUtf8(curl_easy_strerror(initialized)));
 }
-
-long wholeSeconds(std::chrono::milliseconds duration)
-{
-    return std::max<long>(1, long((duration.count() + 999) / 1000));
-}
 } // namespace
 
 struct FileTransfer::Job {
@@ -34,6 +29,9 @@ struct FileTransfer::Job {
     int fd = -1;
     qint64 lastReported = 0;
     std::chrono::steady_clock::time_point lastReport;
+    curl_off_t lastMoved = -1;
+    std::chrono::steady_clock::time_point lastMove;
+    bool timedOut = false;
     int readError = 0;
     bool answerTooLong = false;
 
@@ -66,15 +64,25 @@ struct FileTransfer::Job {
         return size * count;
     }
 
-    static int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent)
+    static int onProgress(void *user, curl_off_t, curl_off_t received, curl_off_t total, curl_off_t sent)
     {
         auto *job = static_cast<Job *>(user);
         FileTransfer *transfer = job->transfer;
         if (transfer->m_stop)
             return 1;
+        // Called about once a second even while nothing moves, which makes it the inactivity watchdog:
+        // libcurl's own low-speed check averages over several seconds and so overshoots short limits.
+        const auto now = std::chrono::steady_clock::now();
+        if (sent + received != job->lastMoved) {
+            job->lastMoved = sent + received;
+            job->lastMove = now;
+        } else if (now - job->lastMove >= transfer->m_request.inactivityTimeout) {
+            job->timedOut = true;
+            return 1;
+        }
+
         if (total <= 0 || sent == job->lastReported)
             return 0;
-        const auto now = std::chrono::steady_clock::now();
         if (sent != total && now - job->lastReport < progressInterval)
             return 0;
         job->lastReported = sent;
@@ -166,8 +174,6 @@ void FileTransfer::run()
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_request.inactivityTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, wholeSeconds(m_request.inactivityTimeout));
 
     QByteArray caBundle;
     for (const QSslCertificate &certificate : m_request.caCertificates)
@@ -186,6 +192,9 @@ void FileTransfer::run()
     } else if (job.readError != 0) {
         m_error =
             QStringLiteral("Could not read %1: %2").arg(m_file.fileName(), qt_error_string(job.readError));
+    } else if (job.timedOut) {
+        m_error = QStringLiteral("The transfer stalled: no data moved for %1 s.")
+                      .arg(double(m_request.inactivityTimeout.count()) / 1000.0);
     } else if (job.answerTooLong) {
         m_error = QStringLiteral("The answer to the upload is larger than %1 MiB.").arg(maxAnswerBytes >> 20);
     } else {
