@@ -99,7 +99,8 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     if (m_sslConfiguration)
         transfer.caCertificates = m_sslConfiguration->caCertificates();
 
-    // A total of 0 or less means the size is unknown, which reports nothing.
+    // A total of 0 or less means the size is unknown, which reports nothing. The relay is a named local:
+    // GCC 12 copies a lambda temporary of a co_await expression bitwise, and its captures die twice.
     const FileTransfer::ProgressHandler relay = [progress](qint64 sent, qint64 total) {
         if (total > 0 && progress)
             progress(0.02 + 0.93 * (double(sent) / double(total)));

@@ -162,6 +162,8 @@ void FileTransfer::run()
     // Like the API requests on Qt: straight to the host, whatever proxy the environment names.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // HTTP/2 would let libcurl resend a stream the server refused; one TCP stream also uploads fastest.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(m_file.size()));
