@@ -183,7 +183,7 @@ void FileTransfer::run()
     if (!caBundle.isEmpty()) {
         curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr); // these and no others
+        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char *>(nullptr)); // these and no others
     }
 
     const CURLcode code = curl_easy_perform(curl);
