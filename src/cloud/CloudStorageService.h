@@ -51,7 +51,8 @@ public:
     std::optional<QString> legacyStateURL() const { return m_legacyStatePath; }
     static std::optional<QString> defaultLegacyStatePath();
 
-    // TLS settings for every request (tests trust their own certificate this way).
+    // TLS settings for every request (tests trust their own certificate this way); the upload transfer,
+    // which does not go through Qt, takes the configuration's CA list.
     void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
     // Inactivity time-outs of the API requests (30 s) and of the upload transfer (3600 s).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
