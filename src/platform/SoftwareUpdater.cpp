@@ -2,6 +2,7 @@
 
 #include "platform/Iso8601.h"
 #include "platform/Network.h"
+#include "platform/WebAddress.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDesktopServices>
@@ -25,11 +26,6 @@ struct CheckResult {
     QString text;
     QUrl downloadUrl;
 };
-
-bool isWebUrl(const QUrl &url)
-{
-    return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
-}
 
 // A stored preference holds one JSON value; a top-level scalar parses only inside an array.
 std::optional<QJsonValue> storedValue(const std::optional<QByteArray> &bytes)
@@ -70,9 +66,9 @@ CheckResult evaluateFeed(const QByteArray &body)
     const QVersionNumber available = QVersionNumber::fromString(versionText, &suffix);
     if (available.isNull() || suffix != versionText.size())
         return invalid;
-    // The feed is outside input: only a web page may be offered to the browser.
+    // The feed is outside input: only a web page reached safely may be offered to the browser.
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
-    if (!isWebUrl(url))
+    if (!WebAddress::isSecure(url))
         return invalid;
 
     const QString current = SoftwareUpdater::currentVersion();
@@ -96,7 +92,7 @@ CheckResult evaluateFeed(const QByteArray &body)
 QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration> sslConfiguration,
                                    std::chrono::milliseconds timeout)
 {
-    if (!isWebUrl(feedUrl))
+    if (!WebAddress::isSecure(feedUrl))
         co_return CheckResult{SoftwareUpdater::Outcome::Failed,
                               failure(SoftwareUpdater::tr("The update feed address is not valid.")),
                               {}};

@@ -64,6 +64,8 @@ private slots:
     void checkShowsItsOutcome();
     void newerVersionOpensItsPage();
     void silentServerTimesOut();
+    void feedAddressMustBeSecure_data();
+    void feedAddressMustBeSecure();
     void canCheckFollowsTheRunningCheck();
     void automaticFlagLivesInTheUpdater();
     void automaticScheduleFollowsLastCheck_data();
@@ -145,7 +147,7 @@ void TestUpdater::checkShowsItsOutcome_data()
                                           "distribution's package manager.")};
     newRow("markup in notes stays text")
         << 200
-        << feed(QStringLiteral("99.0"), QStringLiteral("http://downloads.example/"),
+        << feed(QStringLiteral("99.0"), QStringLiteral("https://downloads.example/"),
                 QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>"))
         << false << Outcome::UpdateAvailable
         << QStringList{QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>")};
@@ -179,6 +181,13 @@ void TestUpdater::checkShowsItsOutcome_data()
                      << QStringList{invalid};
     newRow("file url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("file:///usr/bin/tolvo"))
                        << false << Outcome::Failed << QStringList{invalid};
+    newRow("plain http url") << 200
+                             << feed(QStringLiteral("99.0.0"), QStringLiteral("http://downloads.example/"))
+                             << false << Outcome::Failed << QStringList{invalid};
+    newRow("loopback http url") << 200
+                                << feed(QStringLiteral("99.0.0"), QStringLiteral("http://127.0.0.1:8080/get"))
+                                << false << Outcome::UpdateAvailable
+                                << QStringList{QStringLiteral("Get it from http://127.0.0.1:8080/get")};
     newRow("script url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("javascript:alert(1)"))
                          << false << Outcome::Failed << QStringList{invalid};
     newRow("notes not text") << 200
@@ -268,6 +277,26 @@ void TestUpdater::silentServerTimesOut()
     QCOMPARE(finished.at(0).at(1).toString(),
              QStringLiteral("Could not check for updates. The update server did not answer in time."));
     QVERIFY(updater.canCheckForUpdates());
+}
+
+void TestUpdater::feedAddressMustBeSecure_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("plain http elsewhere") << QUrl(QStringLiteral("http://updates.example/latest.json"));
+    QTest::newRow("file") << QUrl(QStringLiteral("file:///tmp/latest.json"));
+    QTest::newRow("no host") << QUrl(QStringLiteral("https:///latest.json"));
+}
+
+void TestUpdater::feedAddressMustBeSecure()
+{
+    QFETCH(QUrl, url);
+    SoftwareUpdater updater(Preferences(prefsDir()), url);
+    QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    updater.checkForUpdates();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Failed);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QStringLiteral("Could not check for updates. The update feed address is not valid."));
 }
 
 void TestUpdater::canCheckFollowsTheRunningCheck()
