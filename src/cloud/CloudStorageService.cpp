@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
-#include <QUrlQuery>
 #include <memory>
 
 namespace {
@@ -80,11 +79,15 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
     QUrl url = m_baseURL;
     url.setPath(url.path() + path);
     if (!query.isEmpty()) {
-        QUrlQuery items;
-        for (const auto &[key, value] : query)
-            items.addQueryItem(QString(key).replace(QLatin1Char('+'), QStringLiteral("%2B")),
-                               QString(value).replace(QLatin1Char('+'), QStringLiteral("%2B")));
-        url.setQuery(items);
+        // Every byte but the unreserved ones is escaped, once: QUrlQuery would leave '+' (read as a space by
+        // many servers) and an existing "%41" as they are, so the service would see another value.
+        QByteArray encoded;
+        for (const auto &[key, value] : query) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
 
     QNetworkRequest request(url);
@@ -243,8 +246,13 @@ CloudSpace CloudStorageService::makeCloudSpace(const RemoteSpace &remote) const
 {
     const QUrl publicUrl(remote.public_url, QUrl::StrictMode);
     std::optional<QString> token;
-    if (publicUrl.isValid() && !remote.public_url.isEmpty())
-        token = publicUrl.fileName();
+    if (publicUrl.isValid() && !remote.public_url.isEmpty()) {
+        // A link may end in "/"; the token is its last named segment, split before decoding so that an
+        // escaped "/" stays inside its segment.
+        const QStringList segments = publicUrl.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+        if (!segments.isEmpty())
+            token = QUrl::fromPercentEncoding(segments.last().toLatin1());
+    }
     return CloudSpace::make(remote.id, token, remote.name, std::nullopt, QStringLiteral("folder.fill"),
                             QStringLiteral("blue"), false, FileExpiryOption::never, remote.file_count,
                             remote.storage_used_bytes, remote.public_url, remote.created_at);

@@ -23,10 +23,11 @@ std::optional<UploadError> failureOf(CloudStorageService &service, QString metho
     return std::nullopt;
 }
 
-std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path)
+std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path,
+                                       CloudStorageService::Query query = {})
 {
     try {
-        await(service.send(method, path));
+        await(service.send(method, path, query));
     } catch (const UploadError &error) {
         return error;
     }
@@ -74,22 +75,30 @@ private slots:
         QVERIFY(f.server.spaces().isEmpty());
     }
 
-    void queryValuesAreEncoded()
+    void queryValuesArriveAsGiven_data()
     {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("wire"); // the query as it must be sent
+        QTest::newRow("escape look-alike") << "50%41" << QByteArray("id=50%2541");
+        QTest::newRow("plus and lone percent") << "a+b%" << QByteArray("id=a%2Bb%25");
+        QTest::newRow("escaped plus") << "%2B" << QByteArray("id=%252B");
+        QTest::newRow("delimiters") << "a&c=d e/f?g#h" << QByteArray("id=a%26c%3Dd%20e%2Ff%3Fg%23h");
+        QTest::newRow("sub-delimiters") << "!$'()*,;" << QByteArray("id=%21%24%27%28%29%2A%2C%3B");
+        QTest::newRow("unreserved") << "Az09-._~" << QByteArray("id=Az09-._~");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("ü") << QByteArray("id=%C3%BC");
+    }
+
+    void queryValuesArriveAsGiven()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, wire);
         CloudFixture f;
-        const QString awkward = "a+b&c=d e/ü";
-        const auto error = [&]() -> std::optional<UploadError> {
-            try {
-                await(f.service.send("DELETE", "/api/desktop/files", {{"id", awkward}}));
-            } catch (const UploadError &e) {
-                return e;
-            }
-            return std::nullopt;
-        }();
-        QVERIFY(error); // no such file
-        const auto sent = f.server.requests("DELETE", "/api/desktop/files").first();
-        QCOMPARE(sent.query.size(), 1);
-        QCOMPARE(sent.queryValue("id"), awkward);
+        QVERIFY(sendFailure(f.service, "DELETE", "/api/desktop/files", {{"id", value}})); // no such file
+        const auto sent = f.server.requests("DELETE", "/api/desktop/files");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().rawTarget, "/api/desktop/files?" + QString::fromLatin1(wire));
+        QCOMPARE(sent.first().query.size(), 1);
+        QCOMPARE(sent.first().queryValue("id"), value);
     }
 
     void tokenRules()
