@@ -101,8 +101,7 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
 
-    ReplyPtr reply(body ? sharedNetworkManager()->sendCustomRequest(request, method.toLatin1(), payload)
-                        : sharedNetworkManager()->sendCustomRequest(request, method.toLatin1()));
+    ReplyPtr reply(sendOnce(sharedNetworkManager(), request, method.toLatin1(), payload));
     co_await reply.get();
 
     if (isTransportFailure(reply.get()))

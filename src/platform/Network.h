@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 // The one network access manager of the process, created on first use on the main thread.
 QNetworkAccessManager *sharedNetworkManager();
+
+// Sends `verb` with `body` (empty: none) such that it goes out at most once. Qt's HTTP layer resends a
+// request whose connection closes before an answer arrives, but only after rewinding the request's body;
+// the body here cannot be rewound, so such a request ends with an error and no status instead. The cost:
+// a request without a body carries "Content-Length: 0".
+QNetworkReply *sendOnce(QNetworkAccessManager *manager, QNetworkRequest request, const QByteArray &verb,
+                        const QByteArray &body = {});
 
 // Owns a reply and lets it go with deleteLater: an awaited reply resumes its coroutine inside its own
 // finished signal, where deleting it at once would pull the object out from under Qt.

@@ -212,6 +212,59 @@ private slots:
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
     }
 
+    void everyCallGoesOutOnce_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("https");
+        QTest::newRow("list Spaces") << "GET"
+                                     << "/api/desktop/space" << false;
+        QTest::newRow("create Space") << "POST"
+                                      << "/api/desktop/space" << false;
+        QTest::newRow("create Space, https") << "POST"
+                                             << "/api/desktop/space" << true;
+        QTest::newRow("list files") << "GET"
+                                    << "/api/desktop/files" << false;
+        QTest::newRow("delete file") << "DELETE"
+                                     << "/api/desktop/files" << false;
+    }
+
+    // The service carries the call out and the connection closes before any answer: the client reports the
+    // failed transfer and sends nothing again (a second "create" would make a second Space).
+    void everyCallGoesOutOnce()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(bool, https);
+        tolvotest::LoopbackService::Options options;
+        options.https = https;
+        CloudFixture f(options);
+        const QString spaceId = f.server.addSpace("Existing");
+        const QString fileId = f.server.addFile(spaceId, "a.txt", "alpha");
+        Fault drop;
+        drop.dropAnswer = true;
+        f.server.setFault(method, path, drop);
+
+        CloudStorageService::Query query;
+        std::optional<QJsonObject> body;
+        if (path == "/api/desktop/files")
+            query = {{method == "GET" ? "space_id" : "id", method == "GET" ? spaceId : fileId}};
+        if (method == "POST")
+            body = QJsonObject{{"name", "New"}};
+        std::optional<UploadError> error;
+        try {
+            await(f.service.send(method, path, query, body));
+        } catch (const UploadError &e) {
+            error = e;
+        }
+
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.server.spaces().size(), method == "POST" ? 2 : 1);
+        QCOMPARE(f.server.files().size(), method == "DELETE" ? 0 : 1);
+    }
+
     void httpsWithAnInjectedTrust()
     {
         tolvotest::LoopbackService::Options options;

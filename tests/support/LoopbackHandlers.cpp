@@ -152,6 +152,8 @@ void LoopbackService::Impl::serveUpload(RecordedRequest rec, const httplib::Requ
         completedUploads.insert(claim->storagePath, {claim->spaceId, out.fileName(), received});
     }
     answer(res, 200, {{QStringLiteral("ok"), true}});
+    if (fault && fault->dropAnswer)
+        dropConnection(req);
 }
 
 void LoopbackService::Impl::listSpaces(httplib::Response &res)

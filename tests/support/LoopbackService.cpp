@@ -11,6 +11,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace tolvotest {
@@ -228,6 +229,38 @@ void LoopbackService::Impl::handle(const httplib::Request &req, httplib::Respons
     if (fault && applyFault(*fault, res))
         return;
     route(rec, res);
+    if (fault && fault->dropAnswer)
+        dropConnection(req);
+}
+
+void LoopbackService::Impl::dropConnection(const httplib::Request &req)
+{
+    // httplib always answers and does not hand out the connection, so its socket is found by the two ports
+    // and shut down: the client sees the connection end without a byte, and httplib's answer goes nowhere.
+    const auto port = [](const sockaddr_storage &address) {
+        if (address.ss_family == AF_INET)
+            return int(ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port));
+        if (address.ss_family == AF_INET6)
+            return int(ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port));
+        return -1;
+    };
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+    for (const QString &name : descriptors) {
+        bool isNumber = false;
+        const int fd = name.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
+            continue;
+        if (port(local) == req.local_port && port(peer) == req.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
 }
 
 void LoopbackService::Impl::route(const RecordedRequest &rec, httplib::Response &res)

@@ -39,6 +39,7 @@ struct Fault {
     int delayMs = 0;
     bool closeConnection = false; // headers announce a body that never comes, then the socket closes
     int times = -1;               // -1: until cleared
+    bool dropAnswer = false;      // the request is carried out, then the socket closes before any answer
 };
 
 // A real HTTP(S) server on 127.0.0.1 that plays the cloud service for tests and local runs.

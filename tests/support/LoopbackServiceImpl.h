@@ -156,6 +156,7 @@ private:
 
     std::optional<Fault> takeFault(const QString &method, const QString &path);
     bool applyFault(const Fault &fault, httplib::Response &res); // true when it answered
+    static void dropConnection(const httplib::Request &req);
     void pause(int ms);
     void record(const RecordedRequest &rec);
     static RecordedRequest describe(const httplib::Request &req);
