@@ -2,10 +2,10 @@
 
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
+#include "platform/Formatters.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Network.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -102,12 +102,16 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
     }
 
     ReplyPtr reply(sendOnce(sharedNetworkManager(), request, method.toLatin1(), payload));
-    co_await reply.get();
+    const Answer answer = co_await readAnswer(reply.get());
 
+    if (answer.tooLarge)
+        throw UploadError::serverError(
+            QStringLiteral("The service's answer was larger than %1 and was not read.")
+                .arg(Formatters::binaryByteCount(answerLimit)));
     if (isTransportFailure(reply.get()))
         throw UploadError::networkError();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray responseBody = reply->readAll();
+    const QByteArray &responseBody = answer.body;
     if (status >= 200 && status <= 299)
         co_return responseBody;
     const QString message = failureMessage(responseBody, status);

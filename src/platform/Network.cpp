@@ -1,6 +1,7 @@
 #include "platform/Network.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -74,6 +75,32 @@ bool isTransportFailure(const QNetworkReply *reply)
     // Qt turns HTTP statuses into content, protocol-operation and server errors; the network-layer and
     // proxy errors (below 200) and a broken protocol mean the answer did not arrive whole.
     return (error > QNetworkReply::NoError && int(error) < 200) || error == QNetworkReply::ProtocolFailure;
+}
+
+QCoro::Task<Answer> readAnswer(QNetworkReply *reply, qint64 limit)
+{
+    auto answer = std::make_shared<Answer>();
+    const auto take = [reply, answer, limit] {
+        if (answer->tooLarge)
+            return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit) {
+            answer->tooLarge = true;
+        } else {
+            answer->body += reply->readAll();
+            answer->tooLarge = answer->body.size() > limit;
+        }
+        if (answer->tooLarge) {
+            answer->body.clear();
+            // At once: Qt's HTTP thread keeps reading until it is told.
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    co_await reply;
+    take();
+    co_return std::move(*answer);
 }
 
 void ReplyDeleter::operator()(QNetworkReply *reply) const

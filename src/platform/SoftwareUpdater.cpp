@@ -1,10 +1,10 @@
 #include "platform/SoftwareUpdater.h"
 
+#include "platform/Formatters.h"
 #include "platform/Iso8601.h"
 #include "platform/Network.h"
 #include "platform/WebAddress.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,7 +102,12 @@ QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration
         request.setSslConfiguration(*sslConfiguration);
     request.setTransferTimeout(int(timeout.count()));
     ReplyPtr reply(sharedNetworkManager()->get(request));
-    co_await reply.get();
+    const Answer answer = co_await readAnswer(reply.get());
+    if (answer.tooLarge)
+        co_return CheckResult{SoftwareUpdater::Outcome::Failed,
+                              failure(SoftwareUpdater::tr("The update information is larger than %1.")
+                                          .arg(Formatters::binaryByteCount(answerLimit))),
+                              {}};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError) {
@@ -113,7 +118,7 @@ QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration
             reason = SoftwareUpdater::tr("The update server did not answer in time.");
         co_return CheckResult{SoftwareUpdater::Outcome::Failed, failure(reason), {}};
     }
-    co_return evaluateFeed(reply->readAll());
+    co_return evaluateFeed(answer.body);
 }
 } // namespace
 

@@ -166,6 +166,9 @@ void TestUpdater::checkShowsItsOutcome_data()
                         << QStringList{QStringLiteral("HTTP 404")};
     newRow("connection closed mid-answer") << 200 << QByteArray() << true << Outcome::Failed
                                            << QStringList{QStringLiteral("Could not check for updates.")};
+    newRow("endless") << 200 << QByteArray("endless") << false << Outcome::Failed
+                      << QStringList{QStringLiteral("Could not check for updates. The update information is "
+                                                    "larger than 4 MB.")};
     newRow("not JSON") << 200 << QByteArray("<html>latest</html>") << false << Outcome::Failed
                        << QStringList{invalid};
     newRow("array") << 200 << QByteArray(R"(["99.0.0"])") << false << Outcome::Failed << QStringList{invalid};
@@ -207,6 +210,10 @@ void TestUpdater::checkShowsItsOutcome()
     if (closeConnection) {
         Fault fault;
         fault.closeConnection = true;
+        server->setFault(QStringLiteral("GET"), feedPath, fault);
+    } else if (body == "endless") {
+        Fault fault;
+        fault.bulkBytes = -1;
         server->setFault(QStringLiteral("GET"), feedPath, fault);
     } else {
         server->setStaticRoute(feedPath, status, body);

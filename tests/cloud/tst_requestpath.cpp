@@ -212,6 +212,50 @@ private slots:
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
     }
 
+    void answersAreReadUpToTheLimit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("bulkBytes");
+        QTest::addColumn<QString>("message"); // empty: the request succeeds
+        // JSON padded with blanks to an exact size.
+        const auto padded = [](QByteArray json, qint64 size) {
+            return json + QByteArray(size - json.size(), ' ');
+        };
+        const QByteArray list = R"({"spaces":[],"usage":{"used_bytes":0,"limit_bytes":1}})";
+        const QByteArray error = R"({"error":"read whole"})";
+        const QString tooLarge = "The service's answer was larger than 4 MB and was not read.";
+
+        QTest::newRow("list at the limit") << 200 << padded(list, answerLimit) << qint64(0) << "";
+        QTest::newRow("list a byte over") << 200 << padded(list, answerLimit + 1) << qint64(0) << tooLarge;
+        QTest::newRow("error at the limit") << 500 << padded(error, answerLimit) << qint64(0) << "read whole";
+        QTest::newRow("error a byte over") << 500 << padded(error, answerLimit + 1) << qint64(0) << tooLarge;
+        QTest::newRow("1 GiB announced") << 200 << QByteArray() << (qint64(1) << 30) << tooLarge;
+        QTest::newRow("endless") << 200 << QByteArray() << qint64(-1) << tooLarge;
+        QTest::newRow("endless error") << 413 << QByteArray() << qint64(-1) << tooLarge;
+    }
+
+    void answersAreReadUpToTheLimit()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, bulkBytes);
+        QFETCH(QString, message);
+        CloudFixture f;
+        // Not a type the service compresses: Qt 6.4 cuts brotli answers of just over 4 MiB down to 4 MiB.
+        Fault fault{status, body, "application/octet-stream"};
+        fault.bulkBytes = bulkBytes;
+        f.server.setFault("GET", "/api/desktop/space", fault);
+        const auto error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        if (message.isEmpty()) {
+            QVERIFY(!error);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::serverError);
+        QCOMPARE(error->message(), message);
+    }
+
     void everyCallGoesOutOnce_data()
     {
         QTest::addColumn<QString>("method");

@@ -197,6 +197,27 @@ bool LoopbackService::Impl::applyFault(const Fault &fault, httplib::Response &re
                                  [](size_t, size_t, httplib::DataSink &) { return false; });
         return true;
     }
+    if (fault.bulkBytes != 0) {
+        res.status = fault.status != 0 ? fault.status : 200;
+        static const std::string filler(64 * 1024, 'x');
+        const auto send = [this](size_t length, httplib::DataSink &sink) {
+            return !stopping && sink.write(filler.data(), std::min(length, filler.size()));
+        };
+        if (fault.bulkBytes > 0) {
+            res.set_content_provider(
+                size_t(fault.bulkBytes), fault.contentType.toStdString(),
+                [send](size_t, size_t length, httplib::DataSink &sink) { return send(length, sink); });
+        } else {
+            // At the pace of a fast network rather than of memory: a local peer that outruns the client's
+            // reader makes Qt's HTTP thread gather the stream in one read loop before the client sees any.
+            res.set_chunked_content_provider(fault.contentType.toStdString(),
+                                             [this, send](size_t, httplib::DataSink &sink) {
+                                                 pause(1);
+                                                 return send(filler.size(), sink);
+                                             });
+        }
+        return true;
+    }
     if (fault.status != 0) {
         res.status = fault.status;
         res.set_content(fault.body.toStdString(), fault.contentType.toStdString());
