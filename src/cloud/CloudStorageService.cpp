@@ -3,6 +3,7 @@
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
 #include "platform/Formatters.h"
+#include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Network.h"
 
@@ -16,14 +17,11 @@
 namespace {
 QString failureMessage(const QByteArray &body, int status)
 {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error == QJsonParseError::NoError && document.isObject()) {
-        const QJsonObject object = document.object();
-        const QJsonValue message = object.value(QLatin1String("message"));
+    if (const std::optional<QJsonObject> object = parseObject(body)) {
+        const QJsonValue message = object->value(QLatin1String("message"));
         if (message.isString())
             return message.toString();
-        const QJsonValue error = object.value(QLatin1String("error"));
+        const QJsonValue error = object->value(QLatin1String("error"));
         if (error.isString())
             return error.toString();
     }

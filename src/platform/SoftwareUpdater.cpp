@@ -2,6 +2,7 @@
 
 #include "platform/Formatters.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonValues.h"
 #include "platform/Network.h"
 #include "platform/WebAddress.h"
 
@@ -49,11 +50,10 @@ CheckResult evaluateFeed(const QByteArray &body)
     const CheckResult invalid{SoftwareUpdater::Outcome::Failed,
                               failure(SoftwareUpdater::tr("The update information is not valid.")),
                               {}};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseObject(body);
+    if (!parsed)
         return invalid;
-    const QJsonObject feed = document.object();
+    const QJsonObject &feed = *parsed;
     const QJsonValue versionValue = feed.value(QLatin1String("version"));
     const QJsonValue urlValue = feed.value(QLatin1String("url"));
     const QJsonValue notesValue = feed.value(QLatin1String("notes"));
