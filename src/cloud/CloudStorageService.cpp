@@ -50,11 +50,6 @@ std::optional<QString> CloudStorageService::defaultLegacyStatePath()
     return dataDirectory + QStringLiteral("/TolvoCloud/storage_state.json");
 }
 
-QString CloudStorageService::appVersion()
-{
-    return QStringLiteral(TOLVOAPP_VERSION);
-}
-
 std::optional<QString> CloudStorageService::currentToken() const
 {
     return tokenProvider ? tokenProvider() : std::nullopt;

@@ -80,5 +80,6 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
         setLimitBytes(refreshed.usage.limit_bytes);
         applySpaces(refreshed.spaces, refreshed.usage.used_bytes);
     } catch (const std::exception &) {
+        // The migration reports nothing: the Spaces are created, and the next load lists them.
     }
 }

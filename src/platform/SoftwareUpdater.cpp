@@ -1,5 +1,6 @@
 #include "platform/SoftwareUpdater.h"
 
+#include "platform/AppVersion.h"
 #include "platform/Formatters.h"
 #include "platform/Iso8601.h"
 #include "platform/JsonValues.h"
@@ -71,7 +72,7 @@ CheckResult evaluateFeed(const QByteArray &body)
     if (!WebAddress::isSecure(url))
         return invalid;
 
-    const QString current = SoftwareUpdater::currentVersion();
+    const QString current = appVersion();
     // Trailing zeros carry no meaning: 1.2 and 1.2.0 are the same release.
     if (QVersionNumber::compare(available.normalized(), QVersionNumber::fromString(current).normalized()) <=
         0)
@@ -127,11 +128,6 @@ QUrl SoftwareUpdater::defaultFeedUrl()
     const QByteArray configured = qgetenv("TOLVOAPP_UPDATE_FEED_URL");
     return QUrl(configured.isEmpty() ? QStringLiteral(TOLVOAPP_UPDATE_FEED_URL_DEFAULT)
                                      : QString::fromUtf8(configured));
-}
-
-QString SoftwareUpdater::currentVersion()
-{
-    return QStringLiteral(TOLVOAPP_VERSION);
 }
 
 SoftwareUpdater::SoftwareUpdater(QObject *parent) : SoftwareUpdater(Preferences(), defaultFeedUrl(), parent)

@@ -1,4 +1,5 @@
 #include "app/UpdaterService.h"
+#include "platform/AppVersion.h"
 #include "platform/Iso8601.h"
 #include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
@@ -102,7 +103,7 @@ void TestUpdater::cleanup()
 
 void TestUpdater::lastCheckDateIsReadAtConstruction()
 {
-    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    server->setStaticRoute(feedPath, 200, feed(appVersion()));
     std::optional<QDateTime> checked;
     {
         UpdaterService first(prefsDir(), feedUrl());
@@ -132,7 +133,7 @@ void TestUpdater::checkShowsItsOutcome_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QStringList>("fragments");
 
-    const QString current = SoftwareUpdater::currentVersion();
+    const QString current = appVersion();
     const QString invalid = QStringLiteral("The update information is not valid.");
     using QTest::newRow;
 
@@ -308,7 +309,7 @@ void TestUpdater::feedAddressMustBeSecure()
 
 void TestUpdater::canCheckFollowsTheRunningCheck()
 {
-    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    server->setStaticRoute(feedPath, 200, feed(appVersion()));
     Fault slow;
     slow.delayMs = 300;
     server->setFault(QStringLiteral("GET"), feedPath, slow);
@@ -424,7 +425,7 @@ void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("up to date") << 200 << feed(SoftwareUpdater::currentVersion()) << Outcome::UpToDate;
+    QTest::newRow("up to date") << 200 << feed(appVersion()) << Outcome::UpToDate;
     QTest::newRow("failed") << 503 << QByteArray() << Outcome::Failed;
     QTest::newRow("newer") << 200 << feed(QStringLiteral("99.0.0")) << Outcome::UpdateAvailable;
 }
