@@ -5,6 +5,7 @@
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
+#include "support/TestFiles.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
@@ -40,9 +41,7 @@ struct AppFixture {
 
     QUrl file(const QString &name, const QByteArray &content = "data")
     {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
+        writeFile(dir.filePath(name), content);
         return QUrl::fromLocalFile(dir.filePath(name));
     }
 

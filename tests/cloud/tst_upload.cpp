@@ -1,6 +1,7 @@
 // The three-step upload: upload URL, streamed PUT, registration, and the bookkeeping afterwards.
 #include "CloudFixture.h"
 #include "platform/TransferError.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,11 +13,8 @@ using tolvotest::Fault;
 namespace {
 QUrl makeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-    return QUrl::fromLocalFile(path);
+    writeFile(dir.filePath(name), content);
+    return QUrl::fromLocalFile(dir.filePath(name));
 }
 
 // The thrown error of an upload, or nothing when it succeeded.
