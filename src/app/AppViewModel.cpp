@@ -9,6 +9,7 @@
 #include "platform/MainThreadTask.h"
 #include "platform/Preferences.h"
 #include "platform/RawValueTable.h"
+#include "platform/Saturating.h"
 #include "platform/SoftwareUpdater.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
@@ -235,8 +236,10 @@ std::optional<qint64> AppViewModel::quotaLimitGB() const
     const std::optional<qint64> limit = m_storageService->limitBytes();
     if (!limit)
         return std::nullopt;
-    // Whole GB, rounded down; a negative limit stays negative and reads as no free space.
-    return *limit >= 0 ? *limit / bytesPerGB : -((-*limit + bytesPerGB - 1) / bytesPerGB);
+    // Whole GB, rounded down; a negative limit stays negative and reads as no free space. (Negating the
+    // limit to round it would overflow for the smallest one.)
+    const qint64 whole = *limit / bytesPerGB;
+    return *limit % bytesPerGB < 0 ? whole - 1 : whole;
 }
 
 double AppViewModel::quotaFraction() const
@@ -256,7 +259,8 @@ QString AppViewModel::quotaText() const
     if (!limitGB)
         return QStringLiteral("Quota unknown");
     const qint64 limitBytes = *limitGB * bytesPerGB;
-    const qint64 freeBytes = std::max<qint64>(0, limitBytes - m_storageService->totalUsedBytes());
+    const qint64 freeBytes =
+        std::max<qint64>(0, saturatingSubtract(limitBytes, m_storageService->totalUsedBytes()));
     return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") + QString::number(*limitGB) +
            QStringLiteral(" GB");
 }

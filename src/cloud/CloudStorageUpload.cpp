@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "platform/FileTransfer.h"
 #include "platform/LocalFiles.h"
+#include "platform/Saturating.h"
 
 #include <QStringDecoder>
 
@@ -129,13 +130,13 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     QList<CloudSpace> spaces = m_spaces;
     for (CloudSpace &space : spaces) {
         if (space.id == targetId) {
-            space.file_count += 1;
-            space.total_size += file.size;
+            space.file_count = saturatingAdd(space.file_count, 1);
+            space.total_size = saturatingAdd(space.total_size, file.size);
             break;
         }
     }
     setSpaces(std::move(spaces));
-    setTotalUsedBytes(m_totalUsedBytes + file.size);
+    setTotalUsedBytes(saturatingAdd(m_totalUsedBytes, file.size));
 
     if (copyLink)
         Clipboard::copyPlainText(file.share_url);

@@ -1,9 +1,12 @@
 #include "platform/SoftwareUpdater.h"
 
+#include "platform/AppVersion.h"
+#include "platform/Formatters.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonValues.h"
 #include "platform/Network.h"
+#include "platform/WebAddress.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,11 +28,6 @@ struct CheckResult {
     QString text;
     QUrl downloadUrl;
 };
-
-bool isWebUrl(const QUrl &url)
-{
-    return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
-}
 
 // A stored preference holds one JSON value; a top-level scalar parses only inside an array.
 std::optional<QJsonValue> storedValue(const std::optional<QByteArray> &bytes)
@@ -53,11 +51,10 @@ CheckResult evaluateFeed(const QByteArray &body)
     const CheckResult invalid{SoftwareUpdater::Outcome::Failed,
                               failure(SoftwareUpdater::tr("The update information is not valid.")),
                               {}};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseObject(body);
+    if (!parsed)
         return invalid;
-    const QJsonObject feed = document.object();
+    const QJsonObject &feed = *parsed;
     const QJsonValue versionValue = feed.value(QLatin1String("version"));
     const QJsonValue urlValue = feed.value(QLatin1String("url"));
     const QJsonValue notesValue = feed.value(QLatin1String("notes"));
@@ -70,12 +67,12 @@ CheckResult evaluateFeed(const QByteArray &body)
     const QVersionNumber available = QVersionNumber::fromString(versionText, &suffix);
     if (available.isNull() || suffix != versionText.size())
         return invalid;
-    // The feed is outside input: only a web page may be offered to the browser.
+    // The feed is outside input: only a web page reached safely may be offered to the browser.
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
-    if (!isWebUrl(url))
+    if (!WebAddress::isSecure(url))
         return invalid;
 
-    const QString current = SoftwareUpdater::currentVersion();
+    const QString current = appVersion();
     // Trailing zeros carry no meaning: 1.2 and 1.2.0 are the same release.
     if (QVersionNumber::compare(available.normalized(), QVersionNumber::fromString(current).normalized()) <=
         0)
@@ -96,7 +93,7 @@ CheckResult evaluateFeed(const QByteArray &body)
 QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration> sslConfiguration,
                                    std::chrono::milliseconds timeout)
 {
-    if (!isWebUrl(feedUrl))
+    if (!WebAddress::isSecure(feedUrl))
         co_return CheckResult{SoftwareUpdater::Outcome::Failed,
                               failure(SoftwareUpdater::tr("The update feed address is not valid.")),
                               {}};
@@ -106,7 +103,12 @@ QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration
         request.setSslConfiguration(*sslConfiguration);
     request.setTransferTimeout(int(timeout.count()));
     ReplyPtr reply(sharedNetworkManager()->get(request));
-    co_await reply.get();
+    const Answer answer = co_await readAnswer(reply.get());
+    if (answer.tooLarge)
+        co_return CheckResult{SoftwareUpdater::Outcome::Failed,
+                              failure(SoftwareUpdater::tr("The update information is larger than %1.")
+                                          .arg(Formatters::binaryByteCount(answerLimit))),
+                              {}};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError) {
@@ -117,7 +119,7 @@ QCoro::Task<CheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration
             reason = SoftwareUpdater::tr("The update server did not answer in time.");
         co_return CheckResult{SoftwareUpdater::Outcome::Failed, failure(reason), {}};
     }
-    co_return evaluateFeed(reply->readAll());
+    co_return evaluateFeed(answer.body);
 }
 } // namespace
 
@@ -126,11 +128,6 @@ QUrl SoftwareUpdater::defaultFeedUrl()
     const QByteArray configured = qgetenv("TOLVOAPP_UPDATE_FEED_URL");
     return QUrl(configured.isEmpty() ? QStringLiteral(TOLVOAPP_UPDATE_FEED_URL_DEFAULT)
                                      : QString::fromUtf8(configured));
-}
-
-QString SoftwareUpdater::currentVersion()
-{
-    return QStringLiteral(TOLVOAPP_VERSION);
 }
 
 SoftwareUpdater::SoftwareUpdater(QObject *parent) : SoftwareUpdater(Preferences(), defaultFeedUrl(), parent)

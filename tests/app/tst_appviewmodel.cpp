@@ -5,6 +5,7 @@
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
+#include "support/TestFiles.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
@@ -40,9 +41,7 @@ struct AppFixture {
 
     QUrl file(const QString &name, const QByteArray &content = "data")
     {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
+        writeFile(dir.filePath(name), content);
         return QUrl::fromLocalFile(dir.filePath(name));
     }
 
@@ -219,6 +218,11 @@ private slots:
         QTest::newRow("half") << gb / 2 << gb << 0.5 << "512 MB free of 1 GB";
         QTest::newRow("limit rounds down") << qint64(0) << gb + gb / 2 << 0.0 << "1 GB free of 1 GB";
         QTest::newRow("zero limit") << qint64(10) << qint64(0) << 0.0 << "0 bytes free of 0 GB";
+        const qint64 min = std::numeric_limits<qint64>::min(), max = std::numeric_limits<qint64>::max();
+        QTest::newRow("negative limit") << qint64(0) << qint64(-1) << 0.0 << "0 bytes free of -1 GB";
+        QTest::newRow("smallest limit") << qint64(0) << min << 0.0 << "0 bytes free of -8589934592 GB";
+        QTest::newRow("free space past the range")
+            << min << max << double(min) / double(max / gb * gb) << "8 EB free of 8589934591 GB";
     }
 
     void quota()

@@ -1,4 +1,5 @@
 #include "app/UpdaterService.h"
+#include "platform/AppVersion.h"
 #include "platform/Iso8601.h"
 #include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
@@ -64,6 +65,8 @@ private slots:
     void checkShowsItsOutcome();
     void newerVersionOpensItsPage();
     void silentServerTimesOut();
+    void feedAddressMustBeSecure_data();
+    void feedAddressMustBeSecure();
     void canCheckFollowsTheRunningCheck();
     void automaticFlagLivesInTheUpdater();
     void automaticScheduleFollowsLastCheck_data();
@@ -100,7 +103,7 @@ void TestUpdater::cleanup()
 
 void TestUpdater::lastCheckDateIsReadAtConstruction()
 {
-    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    server->setStaticRoute(feedPath, 200, feed(appVersion()));
     std::optional<QDateTime> checked;
     {
         UpdaterService first(prefsDir(), feedUrl());
@@ -130,7 +133,7 @@ void TestUpdater::checkShowsItsOutcome_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QStringList>("fragments");
 
-    const QString current = SoftwareUpdater::currentVersion();
+    const QString current = appVersion();
     const QString invalid = QStringLiteral("The update information is not valid.");
     using QTest::newRow;
 
@@ -145,7 +148,7 @@ void TestUpdater::checkShowsItsOutcome_data()
                                           "distribution's package manager.")};
     newRow("markup in notes stays text")
         << 200
-        << feed(QStringLiteral("99.0"), QStringLiteral("http://downloads.example/"),
+        << feed(QStringLiteral("99.0"), QStringLiteral("https://downloads.example/"),
                 QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>"))
         << false << Outcome::UpdateAvailable
         << QStringList{QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>")};
@@ -164,6 +167,9 @@ void TestUpdater::checkShowsItsOutcome_data()
                         << QStringList{QStringLiteral("HTTP 404")};
     newRow("connection closed mid-answer") << 200 << QByteArray() << true << Outcome::Failed
                                            << QStringList{QStringLiteral("Could not check for updates.")};
+    newRow("endless") << 200 << QByteArray("endless") << false << Outcome::Failed
+                      << QStringList{QStringLiteral("Could not check for updates. The update information is "
+                                                    "larger than 4 MB.")};
     newRow("not JSON") << 200 << QByteArray("<html>latest</html>") << false << Outcome::Failed
                        << QStringList{invalid};
     newRow("array") << 200 << QByteArray(R"(["99.0.0"])") << false << Outcome::Failed << QStringList{invalid};
@@ -179,6 +185,13 @@ void TestUpdater::checkShowsItsOutcome_data()
                      << QStringList{invalid};
     newRow("file url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("file:///usr/bin/tolvo"))
                        << false << Outcome::Failed << QStringList{invalid};
+    newRow("plain http url") << 200
+                             << feed(QStringLiteral("99.0.0"), QStringLiteral("http://downloads.example/"))
+                             << false << Outcome::Failed << QStringList{invalid};
+    newRow("loopback http url") << 200
+                                << feed(QStringLiteral("99.0.0"), QStringLiteral("http://127.0.0.1:8080/get"))
+                                << false << Outcome::UpdateAvailable
+                                << QStringList{QStringLiteral("Get it from http://127.0.0.1:8080/get")};
     newRow("script url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("javascript:alert(1)"))
                          << false << Outcome::Failed << QStringList{invalid};
     newRow("notes not text") << 200
@@ -198,6 +211,10 @@ void TestUpdater::checkShowsItsOutcome()
     if (closeConnection) {
         Fault fault;
         fault.closeConnection = true;
+        server->setFault(QStringLiteral("GET"), feedPath, fault);
+    } else if (body == "endless") {
+        Fault fault;
+        fault.bulkBytes = -1;
         server->setFault(QStringLiteral("GET"), feedPath, fault);
     } else {
         server->setStaticRoute(feedPath, status, body);
@@ -270,9 +287,29 @@ void TestUpdater::silentServerTimesOut()
     QVERIFY(updater.canCheckForUpdates());
 }
 
+void TestUpdater::feedAddressMustBeSecure_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("plain http elsewhere") << QUrl(QStringLiteral("http://updates.example/latest.json"));
+    QTest::newRow("file") << QUrl(QStringLiteral("file:///tmp/latest.json"));
+    QTest::newRow("no host") << QUrl(QStringLiteral("https:///latest.json"));
+}
+
+void TestUpdater::feedAddressMustBeSecure()
+{
+    QFETCH(QUrl, url);
+    SoftwareUpdater updater(Preferences(prefsDir()), url);
+    QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    updater.checkForUpdates();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<Outcome>(), Outcome::Failed);
+    QCOMPARE(finished.at(0).at(1).toString(),
+             QStringLiteral("Could not check for updates. The update feed address is not valid."));
+}
+
 void TestUpdater::canCheckFollowsTheRunningCheck()
 {
-    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    server->setStaticRoute(feedPath, 200, feed(appVersion()));
     Fault slow;
     slow.delayMs = 300;
     server->setFault(QStringLiteral("GET"), feedPath, slow);
@@ -388,7 +425,7 @@ void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("up to date") << 200 << feed(SoftwareUpdater::currentVersion()) << Outcome::UpToDate;
+    QTest::newRow("up to date") << 200 << feed(appVersion()) << Outcome::UpToDate;
     QTest::newRow("failed") << 503 << QByteArray() << Outcome::Failed;
     QTest::newRow("newer") << 200 << feed(QStringLiteral("99.0.0")) << Outcome::UpdateAvailable;
 }

@@ -1,6 +1,7 @@
 // The three-step upload: upload URL, streamed PUT, registration, and the bookkeeping afterwards.
 #include "CloudFixture.h"
 #include "platform/TransferError.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,11 +15,8 @@ using tolvotest::Fault;
 namespace {
 QUrl makeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-    return QUrl::fromLocalFile(path);
+    writeFile(dir.filePath(name), content);
+    return QUrl::fromLocalFile(dir.filePath(name));
 }
 
 // The thrown error of an upload, or nothing when it succeeded.
@@ -192,6 +190,48 @@ private slots:
                  5);
         QCOMPARE(f.service.spaces().first().total_size, 999);
         QCOMPARE(f.service.totalUsedBytes(), 999);
+    }
+
+    void sumsStopAtTheEndsOfTheRange_data()
+    {
+        QTest::addColumn<qint64>("before"); // the Space's count and size and the bytes in use
+        QTest::addColumn<qint64>("registered");
+        QTest::addColumn<qint64>("bytes"); // the Space's size and the bytes in use afterwards
+        QTest::addColumn<qint64>("count");
+        const qint64 min = std::numeric_limits<qint64>::min(), max = std::numeric_limits<qint64>::max();
+        QTest::newRow("near the top") << max - 1 << qint64(1000) << max << max;
+        QTest::newRow("at the top") << max << qint64(1) << max << max;
+        QTest::newRow("near the bottom") << min + 1 << qint64(-1000) << min << min + 2;
+    }
+
+    void sumsStopAtTheEndsOfTheRange()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, registered);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, count);
+        CloudFixture f;
+        const QString id = f.server.addSpace("Alpha");
+        const QJsonObject space{{"id", id},
+                                {"name", "Alpha"},
+                                {"storage_used_bytes", before},
+                                {"file_count", before},
+                                {"public_url", "https://x.test/tolvo/T"},
+                                {"created_at", "2026-01-01T00:00:00Z"}};
+        const QJsonObject list{{"spaces", QJsonArray{space}},
+                               {"usage", QJsonObject{{"used_bytes", before}, {"limit_bytes", 1}}}};
+        Fault canned{200, QJsonDocument(list).toJson()};
+        canned.times = 1;
+        f.server.setFault("GET", "/api/desktop/space", canned);
+        await(f.service.loadSpaces());
+        QCOMPARE(f.service.totalUsedBytes(), before);
+        f.server.setRegisteredSizeOverride(registered);
+
+        await(f.service.upload(makeFile(f.dir, "a.txt", "12345"), id, false, {}));
+        const CloudSpace counted = f.service.spaces().first();
+        QCOMPARE(counted.file_count, count);
+        QCOMPARE(counted.total_size, bytes);
+        QCOMPARE(f.service.totalUsedBytes(), bytes);
     }
 
     void failures_data()

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,9 +132,7 @@ private slots:
     void writeFailureSaysWhy()
     {
         // The folder cannot be created where a file is in the way.
-        QFile blocker(m_root->filePath("blocked"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        writeFile(m_root->filePath("blocked"), {});
         Preferences preferences(m_root->filePath("blocked/prefs"));
         QString error;
         QVERIFY(!preferences.setData("key", "value", &error));
