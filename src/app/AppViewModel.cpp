@@ -14,23 +14,49 @@
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
+#include <QJSEngine>
 #include <QMetaMethod>
 #include <QTimer>
 
 namespace {
 constexpr qint64 bytesPerGB = qint64(1) << 30;
-constexpr int completedOverlayMilliseconds = 3500;
+
+// A choice given by QML: its raw text, or its enum value.
+template <typename Enum>
+std::optional<Enum> choiceFrom(const QVariant &value, std::optional<Enum> (*fromRawValue)(const QString &),
+                               const QList<Enum> &allCases)
+{
+    if (value.typeId() == QMetaType::QString)
+        return fromRawValue(value.toString());
+    const QMetaType::Type type = QMetaType::Type(value.typeId());
+    if (type != QMetaType::Int && type != QMetaType::Double && type != QMetaType::LongLong)
+        return std::nullopt;
+    const double number = value.toDouble();
+    for (const Enum candidate : allCases) {
+        if (double(int(candidate)) == number)
+            return candidate;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+namespace {
+constexpr RawValueTable<AppViewModel::TabItem, 4> tabTable({{
+    {AppViewModel::TabItem::spaces, "Spaces & Tolvos"},
+    {AppViewModel::TabItem::sync, "Folder Sync"},
+    {AppViewModel::TabItem::uploads, "Upload Queue"},
+    {AppViewModel::TabItem::settings, "Settings"},
+}});
 } // namespace
 
 QString AppViewModel::rawValue(TabItem tab)
 {
-    static constexpr RawValueTable<TabItem, 4> table({{
-        {TabItem::spaces, "Spaces & Tolvos"},
-        {TabItem::sync, "Folder Sync"},
-        {TabItem::uploads, "Upload Queue"},
-        {TabItem::settings, "Settings"},
-    }});
-    return table.rawValue(tab);
+    return tabTable.rawValue(tab);
+}
+
+QList<AppViewModel::TabItem> AppViewModel::allTabItems()
+{
+    return tabTable.allCases();
 }
 
 AppViewModel::AppViewModel(QObject *parent) : AppViewModel(Environment{}, parent) {}
@@ -78,6 +104,20 @@ AppViewModel::AppViewModel(const Environment &environment, QObject *parent) : QO
         relayChanges(service);
     connect(m_storageService, &CloudStorageService::totalUsedBytesChanged, this, &AppViewModel::quotaChanged);
     connect(m_storageService, &CloudStorageService::limitBytesChanged, this, &AppViewModel::quotaChanged);
+
+    // One tick for every relative text: the rows keep their values, only those roles read anew.
+    m_relativeTextTimer = new QTimer(this);
+    m_relativeTextTimer->setInterval(std::chrono::minutes(1));
+    connect(m_relativeTextTimer, &QTimer::timeout, this, [this] {
+        m_storageService->filesModel()->announceRole("expiryText");
+        m_syncService->jobsModel()->announceRole("lastSyncDisplay");
+    });
+    m_relativeTextTimer->start();
+}
+
+void AppViewModel::setRelativeTextInterval(std::chrono::milliseconds interval)
+{
+    m_relativeTextTimer->setInterval(interval);
 }
 
 AppViewModel::~AppViewModel() = default;
@@ -131,6 +171,114 @@ void AppViewModel::setSharingSpace(std::optional<CloudSpace> space)
 void AppViewModel::presentShareSheet(const CloudSpace &space)
 {
     setSharingSpace(space);
+}
+
+void AppViewModel::dismissShareSheet()
+{
+    setSharingSpace(std::nullopt);
+}
+
+void AppViewModel::rejectArgument(const QString &message)
+{
+    // A view passing what no action takes is a programming error: it surfaces as a QML error.
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QJSValue::TypeError, message);
+    else
+        qWarning().noquote() << message;
+}
+
+void AppViewModel::selectSpace(const CloudSpace &space)
+{
+    m_storageService->selectSpace(space);
+}
+
+void AppViewModel::createSpace(const QString &name)
+{
+    CloudStorageService *service = m_storageService;
+    startMainThreadTask(this, [service, name] { service->createSpace(name); });
+}
+
+void AppViewModel::deleteSpace(const CloudSpace &space)
+{
+    CloudStorageService *service = m_storageService;
+    startMainThreadTask(this, [service, space] { service->deleteSpace(space); });
+}
+
+void AppViewModel::deleteFile(const CloudFile &file)
+{
+    CloudStorageService *service = m_storageService;
+    startMainThreadTask(this, [service, file] { service->deleteFile(file); });
+}
+
+void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, const QVariant &spaceId,
+                                       const QVariant &expiry)
+{
+    const std::optional<FileExpiryOption> option =
+        choiceFrom(expiry, &FileExpiry::fromRawValue, FileExpiry::allCases());
+    if (!option) {
+        rejectArgument(QStringLiteral("startTakeoverUpload: no retention option %1").arg(expiry.toString()));
+        return;
+    }
+    const QString id = spaceId.toString();
+    startTakeoverUpload(urls, id.isEmpty() ? std::nullopt : std::optional<QString>(id), *option);
+}
+
+void AppViewModel::retryUpload(const QString &taskId)
+{
+    m_uploadQueue->retry(taskId);
+}
+
+void AppViewModel::clearCompletedUploads()
+{
+    m_uploadQueue->clearCompleted();
+}
+
+void AppViewModel::addSyncJob(const QString &name, const QUrl &folderURL, const CloudSpace &space,
+                              const QVariant &frequency)
+{
+    const std::optional<SyncFrequency> schedule =
+        choiceFrom(frequency, &SyncFrequencies::fromRawValue, SyncFrequencies::allCases());
+    if (!schedule) {
+        rejectArgument(QStringLiteral("addSyncJob: no sync frequency %1").arg(frequency.toString()));
+        return;
+    }
+    m_syncService->addJob(name, folderURL, space, *schedule);
+}
+
+void AppViewModel::toggleSyncJob(const SyncJob &job)
+{
+    m_syncService->toggleJob(job);
+}
+
+void AppViewModel::removeSyncJob(const SyncJob &job)
+{
+    m_syncService->removeJob(job);
+}
+
+void AppViewModel::syncNow(const SyncJob &job)
+{
+    m_syncService->syncNow(job);
+}
+
+void AppViewModel::syncAll()
+{
+    m_syncService->syncAll();
+}
+
+void AppViewModel::checkForUpdates()
+{
+    m_updaterService->checkForUpdates();
+}
+
+QList<QUrl> AppViewModel::chooseFiles() const
+{
+    return m_fileChooser.chooseFiles();
+}
+
+QVariant AppViewModel::chooseFolder() const
+{
+    const std::optional<QUrl> folder = m_fileChooser.chooseFolder();
+    return folder ? QVariant(*folder) : QVariant();
 }
 
 void AppViewModel::setActiveTakeoverUpload(std::optional<TakeoverUploadState> state)
@@ -215,7 +363,7 @@ void AppViewModel::followedStatusChanged(quint64 generation, UploadStatus status
         }
         stopFollowing();
         // Clears whatever overlay is showing then, but only when it is a completed one.
-        QTimer::singleShot(completedOverlayMilliseconds, this, [this] {
+        QTimer::singleShot(m_completedOverlayDelay, this, [this] {
             if (m_activeTakeoverUpload && m_activeTakeoverUpload->isComplete)
                 setActiveTakeoverUpload(std::nullopt);
         });

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "app/TakeoverUploadState.h"
+#include "cloud/CloudFile.h"
 #include "cloud/CloudSpace.h"
 #include "cloud/FileExpiryOption.h"
+#include "platform/FileChooser.h"
+#include "transfer/SyncJob.h"
 #include "transfer/UploadStatus.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <optional>
 
 class CloudStorageService;
+class QTimer;
 class FolderSyncService;
 class TokenSource;
 class UpdaterService;
@@ -21,6 +27,8 @@ class UploadQueueViewModel;
 // reloads the Space list when the token changes, and holds the interface state several views share.
 class AppViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once by the application; views receive it as appVM")
     Q_MOC_INCLUDE("cloud/CloudStorageService.h")
     Q_MOC_INCLUDE("transfer/UploadQueueViewModel.h")
     Q_MOC_INCLUDE("app/UpdaterService.h")
@@ -42,6 +50,8 @@ public:
     enum class TabItem { spaces, sync, uploads, settings };
     Q_ENUM(TabItem)
     static QString rawValue(TabItem tab);
+    // In declaration order, the order of the main window's tabs.
+    static QList<TabItem> allTabItems();
 
     // Everything the services need from outside; the defaults are the user's real ones.
     struct Environment {
@@ -70,16 +80,52 @@ public:
     void setSharingSpace(std::optional<CloudSpace> space);
     const std::optional<TakeoverUploadState> &activeTakeoverUpload() const { return m_activeTakeoverUpload; }
 
-    void presentShareSheet(const CloudSpace &space);
+    Q_INVOKABLE void presentShareSheet(const CloudSpace &space);
+    Q_INVOKABLE void dismissShareSheet();
     Q_INVOKABLE void dismissTakeover();
     // Queues every URL and follows the first one's upload in the overlay.
     void startTakeoverUpload(const QList<QUrl> &urls, std::optional<QString> spaceId,
                              FileExpiryOption expiry);
 
+    // What the views start. Each returns at once; a service operation runs as a main-thread task and
+    // reports through the services' published state (lastError, statuses), as it does for C++ callers.
+    // A choice argument is its raw text ("7 Days") or its enum value (FileExpiry.FileExpiryOption.days7);
+    // anything else throws a JavaScript error and starts nothing.
+    Q_INVOKABLE void selectSpace(const CloudSpace &space);
+    Q_INVOKABLE void createSpace(const QString &name);
+    Q_INVOKABLE void deleteSpace(const CloudSpace &space);
+    Q_INVOKABLE void deleteFile(const CloudFile &file);
+    // The URLs as dropped or chosen; spaceId "" or undefined for none.
+    Q_INVOKABLE void startTakeoverUpload(const QList<QUrl> &urls, const QVariant &spaceId,
+                                         const QVariant &expiry);
+    Q_INVOKABLE void retryUpload(const QString &taskId);
+    Q_INVOKABLE void clearCompletedUploads();
+    Q_INVOKABLE void addSyncJob(const QString &name, const QUrl &folderURL, const CloudSpace &space,
+                                const QVariant &frequency);
+    Q_INVOKABLE void toggleSyncJob(const SyncJob &job);
+    Q_INVOKABLE void removeSyncJob(const SyncJob &job);
+    Q_INVOKABLE void syncNow(const SyncJob &job);
+    Q_INVOKABLE void syncAll();
+    Q_INVOKABLE void checkForUpdates();
+
+    // The desktop's file chooser, modal: the chosen files' URLs (empty when cancelled), or the chosen
+    // folder's URL (undefined when cancelled).
+    Q_INVOKABLE QList<QUrl> chooseFiles() const;
+    Q_INVOKABLE QVariant chooseFolder() const;
+    // Tests script the chooser's answers here.
+    FileChooser &fileChooser() { return m_fileChooser; }
+
     // The quota in whole GB of 2^30 bytes, from the last Space list; absent until one arrived.
     std::optional<qint64> quotaLimitGB() const;
     double quotaFraction() const;
     QString quotaText() const;
+
+    // How long a completed overlay stays before it hides itself (3.5 s); tests shorten it.
+    void setCompletedOverlayDelay(std::chrono::milliseconds delay) { m_completedOverlayDelay = delay; }
+
+    // The relative time texts of the list models (a file's expiry, a job's last sync) are re-announced
+    // once a minute; tests shorten the wait.
+    void setRelativeTextInterval(std::chrono::milliseconds interval);
 
 signals:
     // Relays, on a later pass of the event loop, any change of any service's published state.
@@ -91,6 +137,7 @@ signals:
     void quotaChanged();
 
 private:
+    void rejectArgument(const QString &message);
     void deliverToken();
     void relayChanges(QObject *service);
     void followedStatusChanged(quint64 generation, UploadStatus status);
@@ -104,6 +151,9 @@ private:
     UpdaterService *m_updaterService = nullptr;
     FolderSyncService *m_syncService = nullptr;
     QPointer<TokenSource> m_tokenSource;
+    FileChooser m_fileChooser;
+    QTimer *m_relativeTextTimer = nullptr;
+    std::chrono::milliseconds m_completedOverlayDelay{3500};
 
     TabItem m_selectedTab = TabItem::spaces;
     bool m_isPresentingNewSpaceSheet = false;

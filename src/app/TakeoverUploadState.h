@@ -3,11 +3,13 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // What the full-window upload overlay shows: the first dropped file's upload.
 struct TakeoverUploadState {
     Q_GADGET
+    QML_VALUE_TYPE(takeoverUploadState)
     Q_PROPERTY(QString fileName MEMBER fileName)
     Q_PROPERTY(qint64 fileSize MEMBER fileSize)
     Q_PROPERTY(double progress MEMBER progress)

@@ -6,12 +6,15 @@
 #include <QObject>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 // The application's one bridge to the software updater: mirrors whether a check can start and when the
 // last one ran, forwards the automatic-check switch, and starts a check on request.
 class UpdaterService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by AppViewModel")
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
     // A date, or undefined in QML before the first check.
     Q_PROPERTY(QVariant lastCheckDate READ lastCheckDateValue NOTIFY lastCheckDateChanged)
@@ -34,7 +37,7 @@ public:
     void setAutomaticChecksEnabled(bool enabled);
 
     // Returns at once; the updater shows the result itself.
-    Q_INVOKABLE void checkForUpdates();
+    void checkForUpdates();
 
 signals:
     void canCheckForUpdatesChanged();

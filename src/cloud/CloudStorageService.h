@@ -25,13 +25,12 @@ class QNetworkRequest;
 // is used on the main thread only.
 class CloudStorageService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<CloudSpace> spaces READ spaces NOTIFY spacesChanged)
-    Q_PROPERTY(QList<CloudFile> files READ files NOTIFY filesChanged)
     Q_PROPERTY(QVariant currentSpace READ currentSpaceValue NOTIFY currentSpaceChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(qint64 totalUsedBytes READ totalUsedBytes NOTIFY totalUsedBytesChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(ValueListModel *spacesModel READ spacesModel CONSTANT)
+    // Every file loaded so far, of any Space.
     Q_PROPERTY(ValueListModel *filesModel READ filesModel CONSTANT)
 
 public:

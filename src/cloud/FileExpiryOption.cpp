@@ -2,6 +2,7 @@
 
 #include "platform/RawValueTable.h"
 
+namespace FileExpiry {
 namespace {
 constexpr RawValueTable<FileExpiryOption, 6> table({{
     {FileExpiryOption::never, "Never (Permanent)"},
@@ -13,7 +14,6 @@ constexpr RawValueTable<FileExpiryOption, 6> table({{
 }});
 } // namespace
 
-namespace FileExpiry {
 QString rawValue(FileExpiryOption option)
 {
     return table.rawValue(option);

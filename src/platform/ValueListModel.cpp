@@ -20,6 +20,41 @@ int ValueListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : count();
 }
 
+void ValueListModel::addRole(const QByteArray &name, RoleFunction compute)
+{
+    Q_ASSERT(roleOf(name) < 0);
+    m_computedRoles.append(ComputedRole{name, std::move(compute)});
+}
+
+int ValueListModel::roleOf(const QByteArray &name) const
+{
+    if (name == "modelData")
+        return ModelDataRole;
+    const int property = m_gadget->indexOfProperty(name.constData());
+    if (property >= 0)
+        return FirstPropertyRole + property;
+    for (qsizetype i = 0; i < m_computedRoles.size(); ++i) {
+        if (m_computedRoles.at(i).name == name)
+            return FirstPropertyRole + m_gadget->propertyCount() + int(i);
+    }
+    return -1;
+}
+
+void ValueListModel::announceRole(const QByteArray &name, const QString &id)
+{
+    const int role = roleOf(name);
+    const int row = indexOf(id);
+    if (role >= 0 && row >= 0)
+        emit dataChanged(index(row), index(row), {role});
+}
+
+void ValueListModel::announceRole(const QByteArray &name)
+{
+    const int role = roleOf(name);
+    if (role >= 0 && count() > 0)
+        emit dataChanged(index(0), index(count() - 1), {role});
+}
+
 QVariant ValueListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.parent().isValid() || index.column() != 0 || index.row() >= count())
@@ -28,6 +63,9 @@ QVariant ValueListModel::data(const QModelIndex &index, int role) const
     if (role == ModelDataRole)
         return value;
     const int property = role - FirstPropertyRole;
+    if (property >= m_gadget->propertyCount() &&
+        property - m_gadget->propertyCount() < m_computedRoles.size())
+        return m_computedRoles.at(property - m_gadget->propertyCount()).compute(value);
     if (property < 0 || property >= m_gadget->propertyCount())
         return {};
     // Reading a property through the wrong type's layout would read garbage.
@@ -42,6 +80,8 @@ QHash<int, QByteArray> ValueListModel::roleNames() const
     QHash<int, QByteArray> names{{ModelDataRole, QByteArrayLiteral("modelData")}};
     for (int i = 0; i < m_gadget->propertyCount(); ++i)
         names.insert(FirstPropertyRole + i, m_gadget->property(i).name());
+    for (qsizetype i = 0; i < m_computedRoles.size(); ++i)
+        names.insert(FirstPropertyRole + m_gadget->propertyCount() + int(i), m_computedRoles.at(i).name);
     return names;
 }
 
@@ -50,6 +90,15 @@ QVariant ValueListModel::get(int row) const
     if (row < 0 || row >= count())
         return {};
     return m_entries.at(row).value;
+}
+
+int ValueListModel::indexOf(const QString &id) const
+{
+    for (qsizetype row = 0; row < m_entries.size(); ++row) {
+        if (m_entries.at(row).id == id)
+            return int(row);
+    }
+    return -1;
 }
 
 void ValueListModel::apply(QList<Entry> entries)

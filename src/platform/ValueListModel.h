@@ -1,21 +1,39 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QVariant>
+#include <functional>
 
 // Shows a QList of Q_GADGET values (each with a QString `id` member) to QML. Every update is diffed by
 // id into row removals, moves and insertions plus dataChanged for rows whose value changed, so a view
 // repaints only what changed (a progress tick touches one row).
 //
-// Roles: one per property of the gadget, named like the property, plus "modelData" for the whole value.
+// Roles: one per property of the gadget, named like the property, plus "modelData" for the whole value,
+// plus the computed roles its owner adds for what the value alone does not hold.
 class ValueListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
+    // Computes a role's value from the row's whole value, each time a view reads it.
+    using RoleFunction = std::function<QVariant(const QVariant &value)>;
+
     explicit ValueListModel(const QMetaObject *gadget, QObject *parent = nullptr);
+
+    // Adds a computed role; done by the model's owner before any view sees the model.
+    void addRole(const QByteArray &name, RoleFunction compute);
+    template <typename T, typename F> void addRole(const QByteArray &name, F compute)
+    {
+        addRole(name,
+                [compute](const QVariant &value) { return QVariant::fromValue(compute(value.value<T>())); });
+    }
+    // Tells views that a role may read differently now (a status changed, time went by), for the row
+    // with that id or for every row. Other roles and rows are not touched.
+    void announceRole(const QByteArray &name, const QString &id);
+    void announceRole(const QByteArray &name);
 
     template <typename T> void setValues(const QList<T> &values)
     {
@@ -32,6 +50,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     Q_INVOKABLE QVariant get(int row) const;
+    // The row of the value with that id; -1 when there is none.
+    Q_INVOKABLE int indexOf(const QString &id) const;
 
 signals:
     void countChanged();
@@ -41,8 +61,14 @@ private:
         QString id;
         QVariant value;
     };
+    struct ComputedRole {
+        QByteArray name;
+        RoleFunction compute;
+    };
     void apply(QList<Entry> entries);
+    int roleOf(const QByteArray &name) const;
 
     const QMetaObject *m_gadget;
+    QList<ComputedRole> m_computedRoles;
     QList<Entry> m_entries;
 };

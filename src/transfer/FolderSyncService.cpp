@@ -115,6 +115,7 @@ FolderSyncService::FolderSyncService(CloudStorageService *storageService, Prefer
     : QObject(parent), m_storageService(storageService), m_preferences(std::move(preferences)),
       m_jobsModel(new ValueListModel(&SyncJob::staticMetaObject, this))
 {
+    m_jobsModel->addRole<SyncJob>("status", [this](const SyncJob &job) { return statusFor(job.id); });
     loadJobs();
 }
 
@@ -348,13 +349,16 @@ void FolderSyncService::setStatus(const QString &jobId, const SyncStatus &status
     if (it != m_statuses.cend() && *it == status)
         return;
     m_statuses.insert(jobId, status);
+    m_jobsModel->announceRole("status", jobId);
     emit activeSyncStatusesChanged();
 }
 
 void FolderSyncService::removeStatus(const QString &jobId)
 {
-    if (m_statuses.remove(jobId))
-        emit activeSyncStatusesChanged();
+    if (!m_statuses.remove(jobId))
+        return;
+    m_jobsModel->announceRole("status", jobId);
+    emit activeSyncStatusesChanged();
 }
 
 void FolderSyncService::setAnyJobSyncing(bool syncing)
@@ -363,12 +367,4 @@ void FolderSyncService::setAnyJobSyncing(bool syncing)
         return;
     m_isAnyJobSyncing = syncing;
     emit isAnyJobSyncingChanged();
-}
-
-QVariantMap FolderSyncService::activeSyncStatusesValue() const
-{
-    QVariantMap map;
-    for (auto it = m_statuses.cbegin(); it != m_statuses.cend(); ++it)
-        map.insert(it.key(), QVariant::fromValue(it.value()));
-    return map;
 }

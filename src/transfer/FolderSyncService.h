@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QUrl>
-#include <QVariantMap>
 #include <chrono>
 #include <optional>
 
@@ -26,9 +25,8 @@ class QTimer;
 // status per job. Lives for the whole run and is used on the main thread only.
 class FolderSyncService : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<SyncJob> jobs READ jobs NOTIFY jobsChanged)
-    Q_PROPERTY(QVariantMap activeSyncStatuses READ activeSyncStatusesValue NOTIFY activeSyncStatusesChanged)
     Q_PROPERTY(bool isAnyJobSyncing READ isAnyJobSyncing NOTIFY isAnyJobSyncingChanged)
+    // The jobs, with each job's SyncStatus as the role "status" (repainted for that job's row only).
     Q_PROPERTY(ValueListModel *jobsModel READ jobsModel CONSTANT)
 
 public:
@@ -60,7 +58,7 @@ public:
     CloudStorageService *storageService() const { return m_storageService; }
 
     // The job's status; idle when it has none.
-    Q_INVOKABLE SyncStatus statusFor(const QString &jobId) const;
+    SyncStatus statusFor(const QString &jobId) const;
 
     // The timer interval of a frequency; none for manualOnly.
     static std::optional<std::chrono::seconds> interval(SyncFrequency frequency);
@@ -83,13 +81,13 @@ public:
     void addJob(const QString &name, const QUrl &folderURL, const CloudSpace &space, SyncFrequency frequency);
     // By id: drops the job with its timer, status and fingerprints. What it uploaded stays in the Space;
     // a run under way goes on.
-    Q_INVOKABLE void removeJob(const SyncJob &job);
+    void removeJob(const SyncJob &job);
     // By id: switches the job on (and runs it once) or off.
-    Q_INVOKABLE void toggleJob(const SyncJob &job);
+    void toggleJob(const SyncJob &job);
     // Runs the job on a later pass of the event loop, enabled or not.
-    Q_INVOKABLE void syncNow(const SyncJob &job);
+    void syncNow(const SyncJob &job);
     // Runs every enabled job, in list order.
-    Q_INVOKABLE void syncAll();
+    void syncAll();
 
     // One run of the job: scans its folder and uploads what is new or changed since its last upload.
     // Returns at once when the job is gone or already running. Never throws.
@@ -116,7 +114,6 @@ private:
     void setStatus(const QString &jobId, const SyncStatus &status);
     void removeStatus(const QString &jobId);
     void setAnyJobSyncing(bool syncing);
-    QVariantMap activeSyncStatusesValue() const;
 
     CloudStorageService *m_storageService;
     Preferences m_preferences;

@@ -2,6 +2,7 @@
 
 #include "platform/RawValueTable.h"
 
+namespace SyncFrequencies {
 namespace {
 constexpr RawValueTable<SyncFrequency, 5> table({{
     {SyncFrequency::realTime, "Continuous (Live)"},
@@ -12,7 +13,6 @@ constexpr RawValueTable<SyncFrequency, 5> table({{
 }});
 } // namespace
 
-namespace SyncFrequencies {
 QString rawValue(SyncFrequency frequency)
 {
     return table.rawValue(frequency);

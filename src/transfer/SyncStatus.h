@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaEnum>
 #include <QMetaType>
 #include <QString>
 
 // The live state of one sync job's runs. Held in memory only; a job without a status reads as idle.
 class SyncStatus {
     Q_GADGET
-    Q_PROPERTY(Kind kind READ kind)
+    // The case name ("syncing"), which views compare against.
+    Q_PROPERTY(QString kind READ kindName)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString currentFile READ currentFile)
     Q_PROPERTY(QDateTime lastSyncDate READ lastSyncDate)
@@ -32,6 +34,10 @@ public:
     static SyncStatus idle() { return SyncStatus(); }
 
     Kind kind() const { return m_kind; }
+    QString kindName() const
+    {
+        return QString::fromLatin1(QMetaEnum::fromType<Kind>().valueToKey(int(m_kind)));
+    }
     double progress() const { return m_progress; }
     QString currentFile() const { return m_kind == Kind::syncing ? m_text : QString(); }
     QDateTime lastSyncDate() const { return m_date; }

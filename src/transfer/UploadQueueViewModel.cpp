@@ -2,6 +2,7 @@
 
 #include "cloud/CloudStorageService.h"
 #include "platform/AppError.h"
+#include "platform/Formatters.h"
 #include "platform/Identifiers.h"
 #include "platform/LocalFiles.h"
 #include "platform/MainThreadTask.h"
@@ -12,6 +13,8 @@ UploadQueueViewModel::UploadQueueViewModel(CloudStorageService *storageService, 
     : QObject(parent), m_storageService(storageService),
       m_tasksModel(new ValueListModel(&UploadTask::staticMetaObject, this))
 {
+    m_tasksModel->addRole<UploadTask>(
+        "formattedSize", [](const UploadTask &task) { return Formatters::fileByteCount(task.fileSize); });
 }
 
 void UploadQueueViewModel::setTasks(QList<UploadTask> tasks)

@@ -17,8 +17,8 @@ class CloudStorageService;
 // link copied when each is done. Lives in memory only.
 class UploadQueueViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<UploadTask> tasks READ tasks NOTIFY tasksChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    // The tasks, with the file size as text as the role "formattedSize".
     Q_PROPERTY(ValueListModel *tasksModel READ tasksModel CONSTANT)
 
 public:
@@ -35,8 +35,8 @@ public:
                         FileExpiryOption expiry = FileExpiryOption::never);
     // Starts the first queued task unless an upload of the queue is under way.
     void processQueue();
-    Q_INVOKABLE void retry(const QString &taskId);
-    Q_INVOKABLE void clearCompleted();
+    void retry(const QString &taskId);
+    void clearCompleted();
 
 signals:
     void tasksChanged();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QMetaEnum>
 #include <QMetaType>
 #include <QString>
 
 // The state of one queued upload.
 class UploadStatus {
     Q_GADGET
-    Q_PROPERTY(Kind kind READ kind)
+    // The case name ("uploading"), which views compare against.
+    Q_PROPERTY(QString kind READ kindName)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString shareURL READ shareURL)
     Q_PROPERTY(QString error READ error)
@@ -25,6 +27,10 @@ public:
     static UploadStatus queued() { return UploadStatus(); }
 
     Kind kind() const { return m_kind; }
+    QString kindName() const
+    {
+        return QString::fromLatin1(QMetaEnum::fromType<Kind>().valueToKey(int(m_kind)));
+    }
     // Fraction sent, for uploading.
     double progress() const { return m_progress; }
     // The registered file's link, for completed.

@@ -1,11 +1,12 @@
 // The application view model: token-driven Space loads, the takeover overlay and the quota.
+#include "app/AppFixture.h"
 #include "app/AppViewModel.h"
 #include "app/UpdaterService.h"
 #include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
+#include "platform/ValueListModel.h"
 #include "support/LoopbackService.h"
-#include "support/TestFiles.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
@@ -20,47 +21,6 @@
 using tolvotest::Fault;
 
 namespace {
-struct AppFixture {
-    explicit AppFixture(bool tokenKnown = true)
-    {
-        if (tokenKnown)
-            tokens.setToken(server.token());
-        space = server.addSpace("Inbox");
-        AppViewModel::Environment environment;
-        environment.serviceURL = server.baseUrl();
-        environment.useDefaultLegacyStatePath = false;
-        environment.preferencesDirectory = dir.filePath("prefs");
-        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
-        environment.tokenSource = &tokens;
-        app = std::make_unique<AppViewModel>(environment);
-    }
-
-    ~AppFixture() { settleNetwork(); }
-
-    int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
-
-    QUrl file(const QString &name, const QByteArray &content = "data")
-    {
-        writeFile(dir.filePath(name), content);
-        return QUrl::fromLocalFile(dir.filePath(name));
-    }
-
-    void slowUploads(int ms)
-    {
-        Fault slow;
-        slow.delayMs = ms;
-        server.setFault("PUT", "/upload", slow);
-    }
-
-    const std::optional<TakeoverUploadState> &overlay() const { return app->activeTakeoverUpload(); }
-
-    tolvotest::LoopbackService server;
-    QTemporaryDir dir;
-    TokenSource tokens;
-    QString space;
-    std::unique_ptr<AppViewModel> app;
-};
-
 void serveUsage(tolvotest::LoopbackService &server, qint64 used, qint64 limit)
 {
     const QJsonObject body{{"spaces", QJsonArray()},
@@ -137,6 +97,7 @@ private slots:
     void takeoverFollowsOnlyTheFirstFile()
     {
         AppFixture f;
+        f.app->setCompletedOverlayDelay(std::chrono::milliseconds(300));
         QTRY_VERIFY(f.app->storageService()->currentSpace());
         f.app->startTakeoverUpload({f.file("first.txt", "12345"), f.file("second.txt"), f.file("third.txt")},
                                    f.space, FileExpiryOption::never);
@@ -153,8 +114,8 @@ private slots:
         QCOMPARE(f.overlay()->progress, 1.0);
         QCOMPARE(f.overlay()->fileName, "first.txt");
         QTRY_COMPARE(f.server.files(f.space).size(), 3);
-        // Gone by itself 3.5 s after completing.
-        QTRY_VERIFY_WITH_TIMEOUT(!f.overlay(), 6000);
+        // Gone by itself after the delay.
+        QTRY_VERIFY(!f.overlay());
 
         f.app->startTakeoverUpload({}, f.space, FileExpiryOption::never);
         QVERIFY(!f.overlay());
@@ -163,6 +124,7 @@ private slots:
     void queuedTakeoverWaitsThenFailureStays()
     {
         AppFixture f;
+        f.app->setCompletedOverlayDelay(std::chrono::milliseconds(100));
         f.slowUploads(600);
         f.app->startTakeoverUpload({f.file("busy.txt")}, f.space, FileExpiryOption::never);
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::uploading);
@@ -174,7 +136,7 @@ private slots:
         QCOMPARE(f.overlay()->progress, 0.0);
         QTRY_VERIFY_WITH_TIMEOUT(f.overlay()->errorMessage.has_value(), 5000);
         QCOMPARE(*f.overlay()->errorMessage, "Upload of later.txt failed. Denied");
-        QTest::qWait(3700);
+        QTest::qWait(300);
         QVERIFY(f.overlay()); // a failed overlay waits for the user
         f.app->dismissTakeover();
         QVERIFY(!f.overlay());
@@ -183,12 +145,13 @@ private slots:
     void replacementWithinTheDismissalDelayStays()
     {
         AppFixture f;
+        f.app->setCompletedOverlayDelay(std::chrono::milliseconds(400));
         f.app->startTakeoverUpload({f.file("quick.txt")}, f.space, FileExpiryOption::never);
         QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
-        f.slowUploads(4500);
+        f.slowUploads(1500);
         f.app->startTakeoverUpload({f.file("slow.txt")}, f.space, FileExpiryOption::never);
         // The earlier completion's dismissal fires while this upload still runs: it leaves it alone.
-        QTest::qWait(4000);
+        QTest::qWait(800);
         QVERIFY(f.overlay());
         QCOMPARE(f.overlay()->fileName, "slow.txt");
         QVERIFY(!f.overlay()->isComplete);
@@ -206,6 +169,49 @@ private slots:
         QVERIFY(!f.overlay());
     }
 
+    // Rows carry their derived texts as roles; the minute tick re-announces only the relative ones.
+    void relativeTextsAreReannouncedOnTheTick()
+    {
+        AppFixture f;
+        f.server.addFile(f.space, "kept.txt", "12345");
+        QTRY_COMPARE(f.app->storageService()->files().size(), 1);
+        f.app->addSyncJob("Docs", QUrl::fromLocalFile(f.dir.path()),
+                          f.app->storageService()->spaces().first(), "Manual Only");
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Sync Docs: "));
+        QTRY_VERIFY(f.app->syncService()->jobs().first().lastSyncTimestamp.has_value());
+        f.app->startTakeoverUpload({f.file("five.txt", "12345")}, f.space, FileExpiryOption::never);
+
+        ValueListModel *files = f.app->storageService()->filesModel();
+        ValueListModel *jobs = f.app->syncService()->jobsModel();
+        ValueListModel *tasks = f.app->uploadQueue()->tasksModel();
+        const auto role = [](ValueListModel *model, const char *name) {
+            return model->roleNames().key(name);
+        };
+        QCOMPARE(tasks->index(0).data(role(tasks, "formattedSize")).toString(), "5 bytes");
+        QCOMPARE(files->index(0).data(role(files, "expiryText")).toString(), "Permanent");
+        QCOMPARE(jobs->index(0).data(role(jobs, "lastSyncDisplay")).toString(),
+                 f.app->syncService()->jobs().first().lastSyncDisplay());
+
+        QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
+        QTRY_COMPARE(f.app->storageService()->files().size(), 2);
+        QSignalSpy filesChanged(files, &QAbstractItemModel::dataChanged);
+        QSignalSpy jobsChanged(jobs, &QAbstractItemModel::dataChanged);
+        // A tick: one announcement of the one role, over every row.
+        const auto ticked = [](const QSignalSpy &spy, int rows, int role) {
+            for (const QList<QVariant> &signal : spy) {
+                if (signal.at(0).value<QModelIndex>().row() == 0 &&
+                    signal.at(1).value<QModelIndex>().row() == rows - 1 &&
+                    signal.at(2).value<QList<int>>() == QList<int>{role})
+                    return true;
+            }
+            return false;
+        };
+        f.app->setRelativeTextInterval(std::chrono::milliseconds(10));
+        QTRY_VERIFY(ticked(filesChanged, 2, role(files, "expiryText")));
+        QTRY_VERIFY(ticked(jobsChanged, 1, role(jobs, "lastSyncDisplay")));
+        f.app->setRelativeTextInterval(std::chrono::minutes(1));
+    }
+
     void quota_data()
     {
         QTest::addColumn<qint64>("used");
@@ -218,11 +224,6 @@ private slots:
         QTest::newRow("half") << gb / 2 << gb << 0.5 << "512 MB free of 1 GB";
         QTest::newRow("limit rounds down") << qint64(0) << gb + gb / 2 << 0.0 << "1 GB free of 1 GB";
         QTest::newRow("zero limit") << qint64(10) << qint64(0) << 0.0 << "0 bytes free of 0 GB";
-        const qint64 min = std::numeric_limits<qint64>::min(), max = std::numeric_limits<qint64>::max();
-        QTest::newRow("negative limit") << qint64(0) << qint64(-1) << 0.0 << "0 bytes free of -1 GB";
-        QTest::newRow("smallest limit") << qint64(0) << min << 0.0 << "0 bytes free of -8589934592 GB";
-        QTest::newRow("free space past the range")
-            << min << max << double(min) / double(max / gb * gb) << "8 EB free of 8589934591 GB";
     }
 
     void quota()

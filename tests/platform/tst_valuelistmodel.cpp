@@ -1,3 +1,4 @@
+#include "platform/ValueListFilter.h"
 #include "platform/ValueListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -160,6 +161,78 @@ private slots:
         model.setValues(items("a b:11 c"));
         QCOMPARE(changed.size(), 0);
         QVERIFY(noStructuralSignal());
+    }
+
+    // A computed role reads what its function gives for the row's value at the time of reading, and
+    // announcing it touches that role only: for one row by id, or for every row.
+    void computedRoles()
+    {
+        ValueListModel model(&Item::staticMetaObject);
+        int bonus = 0;
+        model.addRole<Item>("boosted", [&bonus](const Item &item) { return item.progress + bonus; });
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setValues(items("a:1 b:2 c:3"));
+        const int boosted = roleOf(model, "boosted");
+        QVERIFY(boosted >= 0);
+        QVERIFY(roleOf(model, "progress") >= 0 && roleOf(model, "progress") != boosted);
+        QCOMPARE(model.data(model.index(1), boosted), QVariant(2));
+        QCOMPARE(model.indexOf("c"), 2);
+        QCOMPARE(model.indexOf("x"), -1);
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        bonus = 10;
+        model.announceRole("boosted", "b");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(1));
+        QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(1));
+        QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>{boosted});
+        QCOMPARE(model.data(model.index(1), boosted), QVariant(12));
+
+        changed.clear();
+        model.announceRole("progress"); // a property role is announced the same way
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(0));
+        QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(2));
+        QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>{roleOf(model, "progress")});
+
+        changed.clear();
+        model.announceRole("boosted", "gone");
+        model.announceRole("unknown");
+        QVERIFY(changed.isEmpty());
+        model.setValues(QList<Item>());
+        model.announceRole("boosted");
+        QVERIFY(changed.isEmpty());
+    }
+
+    // The filter shows the rows whose role equals its value, in source order, through every change.
+    void filter()
+    {
+        ValueListModel model(&Item::staticMetaObject);
+        model.setValues(items("a:1 b:2 c:1"));
+        ValueListFilter filter;
+        QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy counts(&filter, &ValueListFilter::countChanged);
+        filter.setSourceModel(&model);
+        filter.setRoleName("progress");
+        filter.setValue(1);
+        const auto ids = [&filter] {
+            QStringList result;
+            for (int row = 0; row < filter.count(); ++row)
+                result << filter.get(row).value<Item>().id;
+            return result.join(' ');
+        };
+        QCOMPARE(ids(), "a c");
+        QVERIFY(!counts.isEmpty());
+
+        model.setValues(items("d:1 a:1 b:1 c:2")); // insertion, a row changing in, one changing out
+        QCOMPARE(ids(), "d a b");
+        counts.clear();
+        filter.setValue(2);
+        QCOMPARE(ids(), "c");
+        QCOMPARE(counts.size(), 1);
+        QVERIFY(!filter.get(1).isValid());
+        filter.setRoleName("nothing");
+        QCOMPARE(filter.count(), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // The sync service's jobs: what add, remove and switch store, and when the timers run a job.
 #include "SyncFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QPointer>
 #include <QTimer>
 
@@ -321,6 +322,43 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "Sync Off: 0 uploaded, 0 failed.");
         f.sync.syncNow(off);
         QTRY_VERIFY(finished(f, "OFF"));
+    }
+
+    // The jobs model carries each job's status as a role; a run repaints its own row and no other.
+    void statusIsARoleOfItsJobsRow()
+    {
+        SyncFixture f;
+        f.write("a.txt");
+        const SyncJob docs = f.storeJob("Docs");
+        SyncJob other = docs;
+        other.id = "OTHER";
+        other.name = "Other";
+        QVERIFY(f.prefs().setData(FolderSyncService::storageKey,
+                                  QJsonDocument(QJsonArray{docs.toJson(), other.toJson()}).toJson()));
+        f.sync.loadJobs();
+        ValueListModel *model = f.sync.jobsModel();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int statusRole = model->roleNames().key("status");
+        const auto statusAt = [&](int row) { return model->index(row).data(statusRole).value<SyncStatus>(); };
+        QCOMPARE(statusAt(1), SyncStatus::idle());
+
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 1 uploaded, 0 failed.");
+        f.run(docs);
+        QCOMPARE(statusAt(0).kind(), Kind::success);
+        QCOMPARE(statusAt(0), f.sync.statusFor(docs.id));
+        QCOMPARE(statusAt(1), SyncStatus::idle());
+        int statusOnly = 0;
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            QCOMPARE(signal.at(0).value<QModelIndex>().row(), 0);
+            QCOMPARE(signal.at(1).value<QModelIndex>().row(), 0);
+            statusOnly += signal.at(2).value<QList<int>>() == QList<int>{statusRole};
+        }
+        QVERIFY(statusOnly >= 2); // scanning, then success
+
+        changed.clear();
+        f.sync.removeJob(docs);
+        QVERIFY(changed.isEmpty()); // the row went with its status
     }
 };
 

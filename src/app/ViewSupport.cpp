@@ -1,0 +1,87 @@
+#include "app/ViewSupport.h"
+
+#include "app/AppViewModel.h"
+#include "cloud/FileExpiryOption.h"
+#include "platform/Clipboard.h"
+#include "platform/Formatters.h"
+#include "transfer/SyncFrequency.h"
+
+#include <QDesktopServices>
+
+ViewSupport::ViewSupport(QObject *parent) : QObject(parent) {}
+
+QStringList ViewSupport::fileExpiryOptions()
+{
+    QStringList texts;
+    for (const FileExpiryOption option : FileExpiry::allCases())
+        texts << FileExpiry::rawValue(option);
+    return texts;
+}
+
+QStringList ViewSupport::syncFrequencies()
+{
+    QStringList texts;
+    for (const SyncFrequency frequency : SyncFrequencies::allCases())
+        texts << SyncFrequencies::rawValue(frequency);
+    return texts;
+}
+
+QStringList ViewSupport::tabItems()
+{
+    QStringList texts;
+    for (const AppViewModel::TabItem tab : AppViewModel::allTabItems())
+        texts << AppViewModel::rawValue(tab);
+    return texts;
+}
+
+QString ViewSupport::byteSize(qint64 bytes)
+{
+    return Formatters::fileByteCount(bytes);
+}
+
+QString ViewSupport::abbreviatedDateShortTime(const QVariant &date)
+{
+    return date.typeId() == QMetaType::QDateTime ? Formatters::abbreviatedDateShortTime(date.toDateTime())
+                                                 : QString();
+}
+
+void ViewSupport::copy(const QString &text)
+{
+    Clipboard::copyPlainText(text);
+}
+
+QList<QUrl> ViewSupport::fileURLs(const QList<QUrl> &urls)
+{
+    QList<QUrl> files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            files.append(url);
+    }
+    return files;
+}
+
+namespace {
+// The link as a URL when it is one or a text that parses as one; an empty URL otherwise.
+QUrl urlOf(const QVariant &link)
+{
+    if (link.typeId() == QMetaType::QUrl)
+        return link.toUrl();
+    if (link.typeId() == QMetaType::QString)
+        return QUrl(link.toString(), QUrl::StrictMode);
+    return {};
+}
+} // namespace
+
+bool ViewSupport::isWebURL(const QVariant &link)
+{
+    const QUrl url = urlOf(link);
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+void ViewSupport::openURL(const QVariant &link)
+{
+    if (isWebURL(link))
+        QDesktopServices::openUrl(urlOf(link));
+}

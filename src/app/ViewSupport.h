@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// What views need of the platform and of the formatters, in one QML singleton: texts stay formatted in
+// C++, the clipboard and the desktop's URL handler are reached only through here.
+class ViewSupport : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Raw texts in declaration order; a picker's index is the enum value.
+    Q_PROPERTY(QStringList fileExpiryOptions READ fileExpiryOptions CONSTANT)
+    Q_PROPERTY(QStringList syncFrequencies READ syncFrequencies CONSTANT)
+    Q_PROPERTY(QStringList tabItems READ tabItems CONSTANT)
+
+public:
+    explicit ViewSupport(QObject *parent = nullptr);
+
+    static QStringList fileExpiryOptions();
+    static QStringList syncFrequencies();
+    static QStringList tabItems();
+
+    // "1.5 MB": decimal units, as files are counted everywhere.
+    Q_INVOKABLE static QString byteSize(qint64 bytes);
+    // "Dec 16, 2026, 2:05 PM" in the local time zone; empty for no date (undefined) or an invalid one.
+    Q_INVOKABLE static QString abbreviatedDateShortTime(const QVariant &date);
+    // Replaces whatever the clipboard holds with the plain text.
+    Q_INVOKABLE static void copy(const QString &text);
+    // The local file URLs among dropped ones, in the order given; any other URL is skipped.
+    Q_INVOKABLE static QList<QUrl> fileURLs(const QList<QUrl> &urls);
+    // Whether a link may be offered and opened: a URL or text that parses as an http or https URL with a
+    // host. Anything else (undefined for an absent link) is not one.
+    Q_INVOKABLE static bool isWebURL(const QVariant &link);
+    // Opens a web URL in the desktop's browser; anything else is left alone.
+    Q_INVOKABLE static void openURL(const QVariant &link);
+};

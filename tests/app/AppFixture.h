@@ -1,0 +1,61 @@
+#pragma once
+
+// A real AppViewModel on a fresh loopback service: the token known (or not), preferences and files in a
+// temporary folder, no legacy state file, the built-in update feed replaced by one on the service.
+#include "app/AppViewModel.h"
+#include "cloud/CloudFixture.h"
+#include "platform/TokenSource.h"
+#include "support/LoopbackService.h"
+#include "support/TestFiles.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+struct AppFixture {
+    // `spaces` are created on the service before the view model starts; `space` is the first one's id.
+    explicit AppFixture(bool tokenKnown = true, const QStringList &spaces = {QStringLiteral("Inbox")})
+    {
+        if (tokenKnown)
+            tokens.setToken(server.token());
+        for (const QString &name : spaces) {
+            const QString id = server.addSpace(name);
+            if (space.isEmpty())
+                space = id;
+        }
+        AppViewModel::Environment environment;
+        environment.serviceURL = server.baseUrl();
+        environment.useDefaultLegacyStatePath = false;
+        environment.preferencesDirectory = dir.filePath(QStringLiteral("prefs"));
+        environment.updateFeedURL = QUrl(server.baseUrl().toString() + QStringLiteral("/feed.json"));
+        environment.tokenSource = &tokens;
+        app = std::make_unique<AppViewModel>(environment);
+    }
+
+    // Requests still in flight would finish on a destroyed view model.
+    ~AppFixture() { settleNetwork(); }
+
+    int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
+
+    // A local file in the fixture's folder, for uploads and drops.
+    QUrl file(const QString &name, const QByteArray &content = "data")
+    {
+        writeFile(dir.filePath(name), content);
+        return QUrl::fromLocalFile(dir.filePath(name));
+    }
+
+    void slowUploads(int ms)
+    {
+        tolvotest::Fault slow;
+        slow.delayMs = ms;
+        server.setFault("PUT", "/upload", slow);
+    }
+
+    const std::optional<TakeoverUploadState> &overlay() const { return app->activeTakeoverUpload(); }
+
+    tolvotest::LoopbackService server;
+    QTemporaryDir dir;
+    TokenSource tokens;
+    QString space;
+    std::unique_ptr<AppViewModel> app;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+// A view test's world: a real AppViewModel on a loopback service (AppFixture), one view of the
+// TolvoCloud module shown offscreen with it as `appVM` (ViewHost), and the user's hands: clicks, typing,
+// file drops. Every QML warning or error while the fixture lives fails the running test when the fixture
+// goes, unless the test took it with takeQmlWarnings().
+//
+//     ViewFixture f;
+//     QVERIFY(f.show("SpaceDetailView", {800, 600}, {{"space", QVariant::fromValue(space)}}));
+//     QTRY_COMPARE(f.text("fileName"), "report.pdf");
+//     QVERIFY(f.drop(f.item("dropZone"), {f.file("a.txt"), QUrl("https://example.com/b")}));
+//     QTRY_VERIFY(f.overlay());
+#include "app/AppFixture.h"
+#include "app/ViewHost.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class ViewFixture : public AppFixture {
+public:
+    explicit ViewFixture(bool tokenKnown = true, const QStringList &spaces = {QStringLiteral("Inbox")});
+    ~ViewFixture();
+
+    // The view named in the module (TolvoQml::viewUrl) or at any URL (a test's own QML), shown in a
+    // window of `size`. False, with the reason as a warning, when it cannot be created.
+    bool show(const QString &viewName, QSize size, const QVariantMap &properties = {});
+    bool show(const QUrl &url, QSize size, const QVariantMap &properties = {});
+
+    ViewHost host;
+    QQuickWindow *window() const { return host.window(); }
+    QQuickItem *root() const { return host.rootItem(); }
+
+    // By objectName, anywhere in the window; nullptr when there is none.
+    QQuickItem *item(const QString &objectName) const;
+    QObject *object(const QString &objectName) const { return host.find(objectName); }
+    // A property of the object with that objectName; invalid when there is none.
+    QVariant property(const QString &objectName, const char *name) const;
+    QString text(const QString &objectName) const { return property(objectName, "text").toString(); }
+    // A JavaScript expression in the root object's scope (appVM and the root's ids are reachable).
+    QVariant evaluate(const QString &expression);
+
+    // Each returns false (with a warning saying why) when the item is missing, hidden or off the window.
+    bool click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton);
+    bool rightClick(QQuickItem *item) { return click(item, Qt::RightButton); }
+    // Gives the item active focus and types the text into it.
+    bool type(QQuickItem *item, const QString &text);
+
+    // A drag of the URLs (as text/uri-list) entering at the item's centre; whether it was accepted.
+    bool dragEnter(QQuickItem *item, const QList<QUrl> &urls);
+    void dragLeave();
+    // Enters, moves and drops the URLs on the item's centre; whether the drop was accepted.
+    bool drop(QQuickItem *item, const QList<QUrl> &urls);
+
+    QImage grab() const { return host.grab(); }
+
+    // The QML warnings and errors recorded so far, which then no longer fail the test.
+    QStringList takeQmlWarnings();
+
+private:
+    bool centreOf(QQuickItem *item, QPoint *centre) const;
+
+    std::unique_ptr<QMimeData> m_dragData;
+    QPoint m_dragPosition;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+
+class AppViewModel;
+class QQuickItem;
+class QQuickWindow;
+
+// One view of the TolvoCloud module on screen: an engine that finds the module, the view created from
+// its resource URL with the view model as its `appVM`, in a window of a given size. Works under the
+// offscreen platform; the software backend renders it for grab().
+class ViewHost {
+public:
+    explicit ViewHost(AppViewModel *appVM);
+    ~ViewHost();
+    ViewHost(const ViewHost &) = delete;
+    ViewHost &operator=(const ViewHost &) = delete;
+
+    // Creates the view and shows it, exposed and active. `appVM` is set when the view has that
+    // property; `properties` are further initial properties. A root that is a window is shown as it
+    // is; an item is placed in a new window and follows its size. Returns the root item (the window's
+    // content item for a window), or nullptr with errorString() set. Replaces any earlier view.
+    QQuickItem *show(const QUrl &url, QSize size, const QVariantMap &properties = {});
+    void close();
+
+    QString errorString() const { return m_error; }
+    QQmlEngine &engine() { return m_engine; }
+    QQuickWindow *window() const { return m_window; }
+    QObject *rootObject() const { return m_root; }
+    QQuickItem *rootItem() const;
+
+    // The first item, popup or other object with that objectName: the window's items (popups'
+    // contents and list delegates included) and their QObject children.
+    QObject *find(const QString &objectName) const;
+
+    // Runs the event loop until `condition` holds or `timeoutMs` passes; returns whether it holds.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+    QImage grab() const;
+
+private:
+    AppViewModel *m_appVM;
+    QQmlEngine m_engine;
+    QObject *m_root = nullptr;
+    QQuickWindow *m_window = nullptr;
+    bool m_ownsWindow = false;
+    QString m_error;
+};

@@ -1,0 +1,12 @@
+import QtQuick
+import TolvoCloud
+
+// A view whose root is a window of its own.
+Window {
+    required property AppViewModel appVM
+
+    Text {
+        objectName: "tab"
+        text: appVM.selectedTab
+    }
+}

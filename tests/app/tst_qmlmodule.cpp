@@ -1,0 +1,107 @@
+// The TolvoCloud QML module: found by an engine, its views load from their resource URLs.
+#include "app/AppViewModel.h"
+#include "app/TolvoQml.h"
+#include "app/ViewFixture.h"
+#include "transfer/SyncFrequency.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtTest>
+
+class TestQmlModule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewLoadsFromItsResourceUrl()
+    {
+        QCOMPARE(TolvoQml::viewUrl("Placeholder"), QUrl("qrc:/qt/qml/TolvoCloud/views/Placeholder.qml"));
+        ViewFixture f(true, {"Inbox", "Archive"});
+        QVERIFY(f.show("Placeholder", {300, 200}));
+        QCOMPARE(f.text("placeholderTitle"), "Tolvo Cloud");
+        QTRY_COMPARE(f.text("placeholderSpaces"), "2 Spaces");
+    }
+
+    void moduleImports()
+    {
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import TolvoCloud\nimport QtQuick\nItem { Component { Placeholder {} } }",
+                          QUrl("qrc:/test/Importer.qml"));
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+    }
+
+    // The choice enumerations and the tabs are reached by their case names, scoped by their enum.
+    void enumerations_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("value");
+        QTest::newRow("expiry") << "FileExpiry.FileExpiryOption.days7" << int(FileExpiryOption::days7);
+        QTest::newRow("frequency") << "SyncFrequencies.SyncFrequency.manualOnly"
+                                   << int(SyncFrequency::manualOnly);
+        QTest::newRow("tab") << "AppViewModel.TabItem.settings" << int(AppViewModel::TabItem::settings);
+    }
+    void enumerations()
+    {
+        QFETCH(QString, expression);
+        QFETCH(int, value);
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(
+            QStringLiteral("import QtQml\nimport TolvoCloud\nQtObject { property int value: %1 }")
+                .arg(expression)
+                .toUtf8(),
+            QUrl("qrc:/test/Enumeration.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("value").toInt(), value);
+    }
+
+    void servicesAreNotCreatable_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"AppViewModel", "CloudStorageService", "UploadQueueViewModel",
+                                 "FolderSyncService", "UpdaterService", "ValueListModel"})
+            QTest::newRow(type) << QString::fromLatin1(type);
+    }
+    void servicesAreNotCreatable()
+    {
+        QFETCH(QString, type);
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import TolvoCloud\n%1 {}").arg(type).toUtf8(),
+                          QUrl("qrc:/test/Service.qml"));
+        QVERIFY(component.isError());
+        QVERIFY2(component.errorString().contains("Owned by") ||
+                     component.errorString().contains("Created once"),
+                 qPrintable(component.errorString()));
+    }
+
+    // The singleton is reached by name; a copy from QML lands on the clipboard as plain text.
+    void viewSupportSingleton()
+    {
+        QGuiApplication::clipboard()->setText("before");
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport TolvoCloud\nQtObject {\n"
+                          "  property string size: ViewSupport.byteSize(1500)\n"
+                          "  property string retention: ViewSupport.fileExpiryOptions[2]\n"
+                          "  Component.onCompleted: ViewSupport.copy(\"https://tolvocloud.example/f/1\")\n}",
+                          QUrl("qrc:/test/Singleton.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("size").toString(), "2 KB");
+        QCOMPARE(object->property("retention").toString(), "7 Days");
+        QCOMPARE(QGuiApplication::clipboard()->text(), "https://tolvocloud.example/f/1");
+    }
+};
+
+QTEST_MAIN(TestQmlModule)
+#include "tst_qmlmodule.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/AppFixture.h"
+#include "app/ViewHost.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+// What a state's functions work with: a fresh view model on its own seeded loopback service, and the
+// host that shows the view.
+struct Scene {
+    AppFixture &fixture;
+    ViewHost &host;
+    // Runs the event loop until the condition holds (at most five seconds); false when it never did.
+    bool waitFor(const std::function<bool()> &condition) { return ViewHost::waitFor(condition); }
+};
+
+// One PNG: a view of the TolvoCloud module in one state.
+struct ViewState {
+    QString name;       // <outdir>/<name>.png
+    QString view;       // the view's name in the module, as TolvoQml::viewUrl takes it
+    QSize size;         // the window
+    bool seeded = true; // the service starts with the standard Spaces and files; false: empty
+    // Before the view is created: drives the view model into the state and returns the view's initial
+    // properties beside appVM. May be empty.
+    std::function<QVariantMap(Scene &)> setup;
+    // After the view is shown, for states reached through the view itself (a menu, a sheet). May be empty.
+    std::function<void(Scene &)> interact;
+};
+
+// The states the program renders, in order.
+QList<ViewState> viewStates();
+
+// The standard seed: a few Spaces, some with files.
+QStringList seededSpaceNames();
+void seedFiles(AppFixture &fixture);
