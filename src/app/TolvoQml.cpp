@@ -1,6 +1,7 @@
 #include "app/TolvoQml.h"
 
 #include <QQmlEngine>
+#include <QQuickStyle>
 
 namespace TolvoQml {
 
@@ -11,6 +12,8 @@ QUrl viewUrl(const QString &name)
 
 void prepareEngine(QQmlEngine &engine)
 {
+    // Every view draws its own controls over the plain style, the same on every desktop.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

@@ -1,0 +1,27 @@
+import QtQuick
+
+// A small capsule of bold text in the badge colour over a faint fill of the same colour.
+Rectangle {
+    id: root
+
+    property alias text: label.text
+    property real fontSize: 9
+    property int fontWeight: Font.Bold
+    property color badgeColor: TolvoTheme.accent
+    property real backgroundOpacity: 0.15
+    property real horizontalPadding: 6
+    property real verticalPadding: 2
+
+    implicitWidth: label.implicitWidth + 2 * horizontalPadding
+    implicitHeight: label.implicitHeight + 2 * verticalPadding
+    radius: height / 2
+    color: TolvoTheme.faded(badgeColor, backgroundOpacity)
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        font.pixelSize: root.fontSize
+        font.weight: root.fontWeight
+        color: root.badgeColor
+    }
+}

@@ -1,0 +1,8 @@
+import QtQuick
+
+// The line below headers and between sections.
+Rectangle {
+    implicitHeight: 1
+    implicitWidth: 1
+    color: TolvoTheme.subtleFill
+}

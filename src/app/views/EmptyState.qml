@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Layouts
+
+// What a view shows when it has nothing to list: a tinted symbol in a circle, a title, a help text and
+// an optional button, centred on the page background.
+Rectangle {
+    id: root
+
+    property real spacing: 12
+    property real circleDiameter: 60
+    property color circleColor: TolvoTheme.accent
+    property string systemImage: "folder.fill"
+    property real imageSize: 32
+    property string title
+    property real titleSize: 15
+    property int titleWeight: Font.Bold
+    property string helpText
+    property real helpSize: 12
+    // Spacing between title and help text; the column's spacing unless a view groups them tighter.
+    property real textSpacing: spacing
+    default property alias actions: actionHolder.data
+
+    color: TolvoTheme.background
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.width)
+        spacing: root.spacing
+
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: root.circleDiameter
+            implicitHeight: root.circleDiameter
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: TolvoTheme.faded(root.circleColor, 0.12)
+            }
+            SystemImage {
+                anchors.centerIn: parent
+                name: root.systemImage
+                size: root.imageSize
+                color: root.circleColor
+            }
+        }
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            spacing: root.textSpacing
+            Text {
+                objectName: "emptyTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: root.title
+                font.pixelSize: root.titleSize
+                font.weight: root.titleWeight
+                color: TolvoTheme.textPrimary
+            }
+            Text {
+                objectName: "emptyHelp"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root.helpText
+                font.pixelSize: root.helpSize
+                color: TolvoTheme.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+            }
+        }
+        Item {
+            id: actionHolder
+            Layout.alignment: Qt.AlignHCenter
+            visible: children.length > 0
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+        }
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Layouts
+
+// A form row: a small bold label over its control.
+ColumnLayout {
+    id: root
+
+    property string label
+    default property alias control: holder.data
+
+    spacing: 4
+
+    Text {
+        text: root.label
+        font.pixelSize: 11
+        font.weight: Font.Bold
+        color: TolvoTheme.textSecondary
+    }
+    Item {
+        id: holder
+        Layout.fillWidth: true
+        implicitHeight: childrenRect.height
+        implicitWidth: childrenRect.width
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+
+// One row of a ListLayout: full width of the list, on its alternating background.
+Rectangle {
+    id: root
+
+    required property int index
+    property real verticalPadding: 6
+    property real horizontalPadding: 12
+    default property alias content: holder.data
+
+    width: ListView.view ? ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin : implicitWidth
+    implicitHeight: holder.implicitHeight + 2 * verticalPadding
+    color: index % 2 === 0 ? TolvoTheme.controlBackground : TolvoTheme.subtleFill
+    radius: 6
+
+    Item {
+        id: holder
+        anchors.fill: parent
+        anchors.topMargin: root.verticalPadding
+        anchors.bottomMargin: root.verticalPadding
+        anchors.leftMargin: root.horizontalPadding
+        anchors.rightMargin: root.horizontalPadding
+        implicitHeight: childrenRect.height
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+
+// The buttons of the views, in the desktop's four styles:
+//   "bordered"   outlined light button
+//   "prominent"  filled with the tint, white label
+//   "plain"      label only, no bezel
+//   "borderless" label only, highlighted while pressed
+// at three control sizes ("mini", "small", "regular"), with an optional leading symbol and a tooltip.
+Button {
+    id: root
+
+    property string buttonStyle: "bordered"
+    property string controlSize: "regular"
+    property color tint: TolvoTheme.accent
+    property string systemImage
+    property real symbolSize: fontSize
+    property color labelColor: buttonStyle === "prominent" ? "white" : TolvoTheme.textPrimary
+    property color symbolColor: labelColor
+    property real fontSize: controlSize === "mini" ? 10 : controlSize === "small" ? 11 : 13
+    property int fontWeight: Font.Normal
+    property real labelSpacing: 4
+    property string help
+    property real minimumLabelWidth: 0
+
+    readonly property bool bezeled: buttonStyle === "bordered" || buttonStyle === "prominent"
+
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    font.pixelSize: fontSize
+    font.weight: fontWeight
+    padding: 0
+    horizontalPadding: bezeled ? (controlSize === "mini" ? 6 : controlSize === "small" ? 8 : 12) : 2
+    verticalPadding: bezeled ? (controlSize === "mini" ? 1 : controlSize === "small" ? 3 : 5) : 2
+    opacity: enabled ? 1 : 0.45
+
+    ToolTip.visible: help !== "" && hovered
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    // The label, centred when the button is wider than it.
+    contentItem: Item {
+        implicitWidth: Math.max(label.implicitWidth, root.minimumLabelWidth)
+        implicitHeight: label.implicitHeight
+
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: root.systemImage !== "" && root.text !== "" ? root.labelSpacing : 0
+            SystemImage {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.systemImage !== ""
+                name: root.systemImage !== "" ? root.systemImage : "plus"
+                size: root.symbolSize
+                weight: root.fontWeight
+                color: root.symbolColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.text !== ""
+                text: root.text
+                font: root.font
+                color: root.labelColor
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: root.controlSize === "mini" ? 16 : root.controlSize === "small" ? 22 : 26
+        radius: root.controlSize === "mini" ? 4 : 6
+        visible: root.bezeled || root.down
+        color: {
+            if (root.buttonStyle === "prominent")
+                return root.down ? Qt.darker(root.tint, 1.15) : root.tint
+            if (root.bezeled)
+                return root.down ? TolvoTheme.subtleFill : TolvoTheme.controlBackground
+            return TolvoTheme.faded(TolvoTheme.textSecondary, 0.12)
+        }
+        border.width: root.buttonStyle === "bordered" ? 1 : 0
+        border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
+    }
+}
