@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QVariant>
 
 // Shows a QList of Q_GADGET values (each with a QString `id` member) to QML. Every update is diffed by
@@ -26,6 +27,13 @@ public:
         apply(std::move(entries));
     }
 
+    // The same as setValues with `value` put in front of the current values, without the diff over the
+    // whole list that setValues would do.
+    template <typename T> void prepend(const T &value)
+    {
+        prependEntry(Entry{value.id, QVariant::fromValue(value)});
+    }
+
     int count() const { return int(m_entries.size()); }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -42,7 +50,9 @@ private:
         QVariant value;
     };
     void apply(QList<Entry> entries);
+    void prependEntry(Entry entry);
 
     const QMetaObject *m_gadget;
     QList<Entry> m_entries;
+    QSet<QString> m_ids; // fewer than the entries when an id repeats
 };
