@@ -31,6 +31,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <numeric>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -74,6 +75,11 @@ double threadCpuMs()
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double timevalMs(const timeval &t)
+{
+    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
 }
 
 double median(std::vector<double> values)
@@ -142,8 +148,10 @@ struct RunFigures {
     qint64 uploaded = 0;
     QString status;
     double wallMs = 0;
-    double cpuPerFile = 0;    // main thread, the whole run
-    double clientPerFile = 0; // the storage client's share, from direct uploads
+    double cpuPerFile = 0;            // main thread, the whole run
+    double clientPerFile = 0;         // the storage client's share, from direct uploads
+    double clientUserPerFile = 0;     // of which in user mode
+    double clientSwitchesPerFile = 0; // the main thread's context switches
     double writeWaitPerFile = 0;
     double appendUs = 0; // one fingerprint record, wall time
     double foldMs = 0;   // the whole map written once at the end, wall time
@@ -166,6 +174,9 @@ RunFigures firstRun(int fileCount)
     CloudStorageService storage(server.baseUrl(), std::nullopt);
     const QString token = server.token();
     storage.tokenProvider = [token] { return std::optional<QString>(token); };
+    // As in the app: the Space list and the target Space's files are loaded, and every upload adds to them.
+    QCoro::waitFor(storage.loadSpaces());
+    QCoro::waitFor(storage.loadFiles(spaceId));
 
     SyncJob job{QStringLiteral("B3F1C0DE-0000-4000-8000-000000000001"),
                 QStringLiteral("Bench"),
@@ -230,15 +241,27 @@ RunFigures firstRun(int fileCount)
     figures.writeWaitPerFile = std::max(0.0, appendWallMs - appendCpuMs) / appends + median(foldWaits) / n;
 
     // The storage client's own share: the same kind of upload, called directly, without the sync run, on a
-    // client in the state the run found it in (no Space list loaded, so no file list to keep up to date).
+    // client in the app's state: the Space list and the Space's files (those the run uploaded) loaded.
     const auto files = FolderScan::scanFolder(QUrl::fromLocalFile(dir.path()));
     const qsizetype direct = std::min<qsizetype>(files.size(), 1000);
     CloudStorageService directStorage(server.baseUrl(), std::nullopt);
     directStorage.tokenProvider = storage.tokenProvider;
+    QCoro::waitFor(directStorage.loadSpaces());
+    QCoro::waitFor(directStorage.loadFiles(spaceId));
+    const qsizetype listed = directStorage.files().size();
     const double directStart = threadCpuMs();
+    rusage usageStart;
+    getrusage(RUSAGE_THREAD, &usageStart);
     for (qsizetype i = 0; i < direct; ++i)
         QCoro::waitFor(directStorage.upload(files.at(i).url, spaceId, false, {}));
     figures.clientPerFile = (threadCpuMs() - directStart) / double(std::max<qsizetype>(direct, 1));
+    rusage usageEnd;
+    getrusage(RUSAGE_THREAD, &usageEnd);
+    figures.clientUserPerFile = (timevalMs(usageEnd.ru_utime) - timevalMs(usageStart.ru_utime)) /
+                                double(std::max<qsizetype>(direct, 1));
+    figures.clientSwitchesPerFile =
+        double(usageEnd.ru_nvcsw + usageEnd.ru_nivcsw - usageStart.ru_nvcsw - usageStart.ru_nivcsw) /
+        double(std::max<qsizetype>(direct, 1));
 
     out << QStringLiteral("first run: %1 of %2 files uploaded, status %3\n")
                .arg(figures.uploaded)
@@ -250,9 +273,13 @@ RunFigures firstRun(int fileCount)
                .arg(figures.wallMs / n, 0, 'f', 3);
     out << QStringLiteral("  main-thread CPU                    %1 ms per file\n")
                .arg(figures.cpuPerFile, 0, 'f', 3);
-    out << QStringLiteral("    storage client (%1 direct uploads)  %2 ms per file\n")
+    out << QStringLiteral("    storage client (%1 direct uploads, %3 files listed)  %2 ms per file\n")
                .arg(direct)
-               .arg(figures.clientPerFile, 0, 'f', 3);
+               .arg(figures.clientPerFile, 0, 'f', 3)
+               .arg(listed);
+    out << QStringLiteral("      in user mode %1 ms, %2 context switches per file\n")
+               .arg(figures.clientUserPerFile, 0, 'f', 3)
+               .arg(figures.clientSwitchesPerFile, 0, 'f', 1);
     out << QStringLiteral("    sync service                     %1 ms per file\n")
                .arg(figures.cpuPerFile - figures.clientPerFile, 0, 'f', 3);
     out << QStringLiteral("  + disk wait of preference writes   %1 ms per file\n")

@@ -123,9 +123,10 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
 
     const CloudFile file = makeCloudFile(registered.file);
     if (m_currentSpace && m_currentSpace->id == targetId) {
-        QList<CloudFile> files = m_files;
-        files.prepend(file);
-        setFiles(std::move(files));
+        // In place: a copy and a diff of the whole list per upload would make a folder's sync quadratic.
+        m_files.prepend(file);
+        m_filesModel->prepend(file);
+        emit filesChanged();
     }
     QList<CloudSpace> spaces = m_spaces;
     for (CloudSpace &space : spaces) {
