@@ -17,8 +17,8 @@
 #include <optional>
 
 class CloudStorageService;
-class QTimer;
 class FolderSyncService;
+class QTimer;
 class TokenSource;
 class UpdaterService;
 class UploadQueueViewModel;

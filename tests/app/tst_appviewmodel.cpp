@@ -189,8 +189,11 @@ private slots:
         };
         QCOMPARE(tasks->index(0).data(role(tasks, "formattedSize")).toString(), "5 bytes");
         QCOMPARE(files->index(0).data(role(files, "expiryText")).toString(), "Permanent");
-        QCOMPARE(jobs->index(0).data(role(jobs, "lastSyncDisplay")).toString(),
-                 f.app->syncService()->jobs().first().lastSyncDisplay());
+        // The text reads the clock, which may tick between two readings.
+        const QString before = f.app->syncService()->jobs().first().lastSyncDisplay();
+        const QString shown = jobs->index(0).data(role(jobs, "lastSyncDisplay")).toString();
+        const QString after = f.app->syncService()->jobs().first().lastSyncDisplay();
+        QVERIFY2(shown == before || shown == after, qPrintable(shown));
 
         QTRY_VERIFY(f.overlay() && f.overlay()->isComplete);
         QTRY_COMPARE(f.app->storageService()->files().size(), 2);

@@ -32,6 +32,7 @@ private slots:
 
         f.evaluate("appVM.deleteFile(appVM.storageService.filesModel.get(0))");
         QVERIFY(f.server.requests("DELETE", "/api/desktop/files").isEmpty()); // started later, not inline
+        QTRY_COMPARE(f.server.requests("DELETE", "/api/desktop/files").size(), 1);
         QTRY_VERIFY(f.server.files(archive).isEmpty());
         QTRY_VERIFY(f.app->storageService()->files().isEmpty());
 

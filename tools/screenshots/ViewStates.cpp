@@ -34,7 +34,7 @@ QList<ViewState> viewStates()
         scene.waitFor([&scene] { return !scene.fixture.app->storageService()->spaces().isEmpty(); });
         return QVariantMap();
     };
-    return {
+    QList<ViewState> states{
         {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
         {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
         {"takeover-uploading",
@@ -123,6 +123,8 @@ QList<ViewState> viewStates()
                  toggle->setProperty("checked", true);
          }},
     };
+    states << spacesTabStates();
+    return states;
 }
 
 QStringList seededSpaceNames()

@@ -33,6 +33,8 @@ struct ViewState {
 
 // The states the program renders, in order.
 QList<ViewState> viewStates();
+// Those of the Spaces tab and the Space detail view.
+QList<ViewState> spacesTabStates();
 
 // The standard seed: a few Spaces, some with files.
 QStringList seededSpaceNames();
