@@ -191,8 +191,8 @@ private slots:
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         f.slowUploads(300);
         // The run touches its own row only.
-        QSignalSpy otherStatus(inRow(f, "job-2", "syncJobRow"), SIGNAL(statusChanged()));
-        QSignalSpy otherJob(inRow(f, "job-2", "syncJobRow"), SIGNAL(jobChanged()));
+        QSignalSpy otherStatus(f.item(row("job-2")), SIGNAL(statusChanged()));
+        QSignalSpy otherJob(f.item(row("job-2")), SIGNAL(modelDataChanged()));
 
         QQuickItem *fileText = inRow(f, "job-1", "syncCurrentFile");
         QQuickItem *bar = inRow(f, "job-1", "syncProgress");

@@ -3,6 +3,7 @@
 
 #include "app/UpdaterService.h"
 #include "cloud/CloudStorageService.h"
+#include "platform/AppVersion.h"
 #include "platform/Iso8601.h"
 #include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
@@ -133,7 +134,7 @@ QVariantMap checkedBefore(Scene &scene)
     scene.fixture.server.setStaticRoute(
         feedPath, 200,
         QJsonDocument(
-            QJsonObject{{"version", SoftwareUpdater::currentVersion()}, {"url", "https://tolvo.example"}})
+            QJsonObject{{"version", appVersion()}, {"url", "https://tolvo.example"}})
             .toJson());
     updater->setAutomaticChecksEnabled(true);
     updater->checkForUpdates();
@@ -168,7 +169,7 @@ QList<ViewState> syncAndSettingsStates()
                                   {"url", "https://tolvo.example/download"},
                                   {"notes", "Faster folder sync and a new Settings tab."}})
             .toJson();
-    const QByteArray current = QJsonDocument(QJsonObject{{"version", SoftwareUpdater::currentVersion()},
+    const QByteArray current = QJsonDocument(QJsonObject{{"version", appVersion()},
                                                          {"url", "https://tolvo.example/download"}})
                                    .toJson();
     return {

@@ -2,6 +2,31 @@
 
 #include "cloud/CloudStorageService.h"
 
+#include <QQuickItem>
+
+namespace {
+
+QVariantMap takeover(double progress, bool complete, std::optional<QString> shareURL,
+                     std::optional<QString> error)
+{
+    TakeoverUploadState state;
+    state.fileName = QStringLiteral("Brand Guidelines.pdf");
+    state.fileSize = 2400000;
+    state.progress = progress;
+    state.isComplete = complete;
+    state.shareURL = std::move(shareURL);
+    state.errorMessage = std::move(error);
+    return {{QStringLiteral("uploadState"), QVariant::fromValue(state)}};
+}
+
+void setText(Scene &scene, const QString &field, const QString &text)
+{
+    if (QObject *found = scene.host.find(field))
+        found->setProperty("text", text);
+}
+
+} // namespace
+
 // Adding a state is adding an entry here.
 QList<ViewState> viewStates()
 {
@@ -12,8 +37,94 @@ QList<ViewState> viewStates()
     QList<ViewState> states{
         {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
         {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
+        {"takeover-uploading",
+         "UploadTakeoverOverlay",
+         {860, 580},
+         false,
+         [](Scene &) { return takeover(0.42, false, std::nullopt, std::nullopt); },
+         {}},
+        {"takeover-starting",
+         "UploadTakeoverOverlay",
+         {860, 580},
+         false,
+         [](Scene &) { return takeover(0, false, std::nullopt, std::nullopt); },
+         {}},
+        {"takeover-completed",
+         "UploadTakeoverOverlay",
+         {860, 580},
+         false,
+         [](Scene &) {
+             return takeover(1, true, QStringLiteral("https://tolvo.cloud/f/8Kd2LmQx"), std::nullopt);
+         },
+         {}},
+        {"takeover-completed-nolink",
+         "UploadTakeoverOverlay",
+         {860, 580},
+         false,
+         [](Scene &) { return takeover(1, true, std::nullopt, std::nullopt); },
+         {}},
+        {"takeover-failed",
+         "UploadTakeoverOverlay",
+         {860, 580},
+         false,
+         [](Scene &) {
+             return takeover(0.3, false, std::nullopt,
+                             QStringLiteral("Upload of Brand Guidelines.pdf failed. Storage limit reached"));
+         },
+         {}},
+        {"share-sheet",
+         "ShareSpaceSheetPresenter",
+         {860, 580},
+         true,
+         [spacesLoaded](Scene &scene) {
+             spacesLoaded(scene);
+             scene.fixture.app->presentShareSheet(scene.fixture.app->storageService()->spaces().first());
+             return QVariantMap();
+         },
+         {}},
+        {"share-sheet-copied",
+         "ShareSpaceSheetPresenter",
+         {860, 580},
+         true,
+         [spacesLoaded](Scene &scene) {
+             spacesLoaded(scene);
+             scene.fixture.app->presentShareSheet(scene.fixture.app->storageService()->spaces().first());
+             return QVariantMap();
+         },
+         [](Scene &scene) {
+             scene.waitFor([&scene] { return scene.host.find(QStringLiteral("shareSheet")) != nullptr; });
+             QMetaObject::invokeMethod(scene.host.find(QStringLiteral("shareSheet")), "copyLink");
+         }},
+        {"new-space-sheet",
+         "NewSpaceSheetPresenter",
+         {860, 580},
+         true,
+         [](Scene &scene) {
+             scene.fixture.app->setPresentingNewSpaceSheet(true);
+             return QVariantMap();
+         },
+         {}},
+        {"new-space-sheet-filled",
+         "NewSpaceSheetPresenter",
+         {860, 580},
+         true,
+         [](Scene &scene) {
+             scene.fixture.app->setPresentingNewSpaceSheet(true);
+             return QVariantMap();
+         },
+         [](Scene &scene) {
+             scene.waitFor([&scene] { return scene.host.find(QStringLiteral("newSpaceSheet")) != nullptr; });
+             setText(scene, QStringLiteral("newSpaceName"), QStringLiteral("Client Deliverables"));
+             setText(scene, QStringLiteral("newSpaceDescription"),
+                     QStringLiteral("Final files for the spring launch"));
+             if (QObject *picker = scene.host.find(QStringLiteral("newSpaceExpiry")))
+                 picker->setProperty("currentIndex", 3);
+             if (QObject *toggle = scene.host.find(QStringLiteral("newSpacePublic")))
+                 toggle->setProperty("checked", true);
+         }},
     };
-    states += syncAndSettingsStates();
+    states << spacesTabStates();
+    states << syncAndSettingsStates();
     return states;
 }
 

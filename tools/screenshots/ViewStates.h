@@ -35,6 +35,8 @@ struct ViewState {
 QList<ViewState> viewStates();
 // Those of the Folder Sync tab, its sheet, the Settings tab and the update dialog.
 QList<ViewState> syncAndSettingsStates();
+// Those of the Spaces tab and the Space detail view.
+QList<ViewState> spacesTabStates();
 
 // The standard seed: a few Spaces, some with files.
 QStringList seededSpaceNames();

@@ -9,10 +9,19 @@ Rectangle {
     property real horizontalPadding: 12
     default property alias content: holder.data
 
+    // A right click anywhere on the row, at (x, y) of the row, for the row's context menu.
+    signal contextMenuRequested(real x, real y)
+
     width: ListView.view ? ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin : implicitWidth
     implicitHeight: holder.implicitHeight + 2 * verticalPadding
     color: index % 2 === 0 ? TolvoTheme.controlBackground : TolvoTheme.subtleFill
     radius: 6
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: (mouse) => root.contextMenuRequested(mouse.x, mouse.y)
+    }
 
     Item {
         id: holder

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 
 // A tab's header: title and subtitle on the left, the tab's controls on the right, the divider below.
+// A view with a richer left side gives its own block as `leading`, in place of title and subtitle.
 ColumnLayout {
     id: root
 
@@ -9,8 +10,20 @@ ColumnLayout {
     property string subtitle
     default property alias trailing: trailingRow.data
     property alias trailingSpacing: trailingRow.spacing
+    property Item leading: null
 
     spacing: 0
+
+    onLeadingChanged: adoptLeading()
+    Component.onCompleted: adoptLeading()
+
+    function adoptLeading() {
+        if (!leading)
+            return
+        leading.parent = leadingHolder
+        leading.width = Qt.binding(() => leadingHolder.width)
+        leading.anchors.verticalCenter = leadingHolder.verticalCenter
+    }
 
     Rectangle {
         Layout.fillWidth: true
@@ -26,6 +39,7 @@ ColumnLayout {
             anchors.bottomMargin: 16
 
             ColumnLayout {
+                visible: !root.leading
                 spacing: 2
                 Text {
                     objectName: "headerTitle"
@@ -41,7 +55,18 @@ ColumnLayout {
                     color: TolvoTheme.textSecondary
                 }
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                id: leadingHolder
+                visible: !!root.leading
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                implicitWidth: root.leading ? root.leading.implicitWidth : 0
+                implicitHeight: root.leading ? root.leading.implicitHeight : 0
+            }
+            Item {
+                visible: !root.leading
+                Layout.fillWidth: true
+            }
             RowLayout {
                 id: trailingRow
             }

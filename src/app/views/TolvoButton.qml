@@ -21,6 +21,7 @@ Button {
     property int fontWeight: Font.Normal
     property real labelSpacing: 4
     property string help
+    property real minimumLabelWidth: 0
 
     readonly property bool bezeled: buttonStyle === "bordered" || buttonStyle === "prominent"
 
@@ -37,22 +38,30 @@ Button {
     ToolTip.text: help
     ToolTip.delay: 600
 
-    contentItem: Row {
-        spacing: root.systemImage !== "" && root.text !== "" ? root.labelSpacing : 0
-        SystemImage {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.systemImage !== ""
-            name: root.systemImage !== "" ? root.systemImage : "plus"
-            size: root.symbolSize
-            weight: root.fontWeight
-            color: root.symbolColor
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: root.text !== ""
-            text: root.text
-            font: root.font
-            color: root.labelColor
+    // The label, centred when the button is wider than it.
+    contentItem: Item {
+        implicitWidth: Math.max(label.implicitWidth, root.minimumLabelWidth)
+        implicitHeight: label.implicitHeight
+
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: root.systemImage !== "" && root.text !== "" ? root.labelSpacing : 0
+            SystemImage {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.systemImage !== ""
+                name: root.systemImage !== "" ? root.systemImage : "plus"
+                size: root.symbolSize
+                weight: root.fontWeight
+                color: root.symbolColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.text !== ""
+                text: root.text
+                font: root.font
+                color: root.labelColor
+            }
         }
     }
 

@@ -1,0 +1,239 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TolvoCloud
+
+// The Spaces tab: the Spaces in a sidebar with the storage in use below them, the current Space beside
+// them. Everything shown is read from the view model; every action goes through it.
+Item {
+    id: root
+
+    required property AppViewModel appVM
+
+    readonly property var currentSpace: appVM.storageService.currentSpace
+
+    objectName: "dashboardView"
+
+    function showNewSpaceSheet() {
+        appVM.isPresentingNewSpaceSheet = true
+    }
+
+    SplitView {
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+
+        handle: Rectangle {
+            implicitWidth: 1
+            color: TolvoTheme.border
+        }
+
+        ColumnLayout {
+            objectName: "sidebar"
+            SplitView.minimumWidth: 240
+            SplitView.preferredWidth: 280
+            spacing: 0
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: TolvoTheme.controlBackground
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.topMargin: 14
+                        Layout.bottomMargin: 14
+                        spacing: 8
+
+                        GradientFill {
+                            implicitWidth: 28
+                            implicitHeight: 28
+                            radius: 8
+                            SystemImage {
+                                anchors.centerIn: parent
+                                name: "cloud.fill"
+                                size: 14
+                                weight: Font.Bold
+                                color: "white"
+                            }
+                        }
+                        Text {
+                            text: "Tolvo Cloud"
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                            color: TolvoTheme.textPrimary
+                        }
+                        Item { Layout.fillWidth: true }
+                        TolvoButton {
+                            objectName: "newSpaceButton"
+                            buttonStyle: "plain"
+                            systemImage: "plus.circle.fill"
+                            symbolSize: 18
+                            symbolColor: TolvoTheme.accent
+                            help: "Create New Space"
+                            onClicked: root.showNewSpaceSheet()
+                        }
+                    }
+
+                    Divider { Layout.fillWidth: true }
+
+                    ListView {
+                        id: spaceList
+                        objectName: "spaceList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        visible: count > 0
+                        clip: true
+                        leftMargin: 10
+                        rightMargin: 10
+                        bottomMargin: 8
+                        spacing: 2
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        model: root.appVM.storageService.spacesModel
+
+                        header: Text {
+                            objectName: "spaceSectionHeader"
+                            leftPadding: 8
+                            topPadding: 10
+                            bottomPadding: 6
+                            text: "Spaces & Tolvos"
+                            font.pixelSize: 10
+                            font.weight: Font.Bold
+                            font.capitalization: Font.AllUppercase
+                            color: TolvoTheme.textSecondary
+                        }
+                        delegate: SpaceRow {
+                            appVM: root.appVM
+                            // By id: a Space whose counts rose after an upload is still the current one.
+                            selected: root.currentSpace !== undefined && root.currentSpace.id === modelData.id
+                        }
+                    }
+
+                    ColumnLayout {
+                        objectName: "emptySidebar"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        visible: spaceList.count === 0
+                        spacing: 12
+
+                        Item { Layout.fillHeight: true }
+                        SystemImage {
+                            Layout.alignment: Qt.AlignHCenter
+                            name: "folder.badge.plus"
+                            size: 32
+                            color: TolvoTheme.textSecondary
+                        }
+                        Text {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "No Spaces Yet"
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                            color: TolvoTheme.textPrimary
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            text: "Create a Space to organize your cloud files."
+                            wrapMode: Text.WordWrap
+                            horizontalAlignment: Text.AlignHCenter
+                            font.pixelSize: 11
+                            color: TolvoTheme.textSecondary
+                        }
+                        TolvoButton {
+                            objectName: "createSpaceButton"
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "Create Space"
+                            buttonStyle: "prominent"
+                            tint: TolvoTheme.accent
+                            controlSize: "small"
+                            onClicked: root.showNewSpaceSheet()
+                        }
+                        Item { Layout.fillHeight: true }
+                    }
+
+                    Divider { Layout.fillWidth: true }
+                }
+            }
+
+            Rectangle {
+                objectName: "sidebarFooter"
+                Layout.fillWidth: true
+                implicitHeight: footer.implicitHeight + 28
+                color: TolvoTheme.windowBackground
+
+                ColumnLayout {
+                    id: footer
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 8
+
+                    Text {
+                        objectName: "quotaText"
+                        Layout.fillWidth: true
+                        text: root.appVM.quotaText
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: TolvoTheme.textSecondary
+                    }
+                    LinearProgress {
+                        objectName: "quotaBar"
+                        Layout.fillWidth: true
+                        value: root.appVM.quotaFraction
+                        tint: TolvoTheme.accent
+                    }
+                }
+            }
+        }
+
+        Loader {
+            id: detail
+            objectName: "detailColumn"
+            SplitView.fillWidth: true
+            sourceComponent: root.currentSpace !== undefined ? spaceDetail : placeholder
+        }
+    }
+
+    Component {
+        id: spaceDetail
+        SpaceDetailView {
+            appVM: root.appVM
+            space: root.currentSpace
+        }
+    }
+
+    Component {
+        id: placeholder
+        Rectangle {
+            objectName: "detailPlaceholder"
+            color: TolvoTheme.background
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 12
+                SystemImage {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "folder.badge.plus"
+                    size: 40
+                    color: TolvoTheme.textSecondary
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Select or create a Space to start uploading"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: TolvoTheme.textSecondary
+                }
+            }
+        }
+    }
+
+    NewSpaceSheetPresenter {
+        appVM: root.appVM
+    }
+}

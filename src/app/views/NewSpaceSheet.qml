@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TolvoCloud
+
+// The sheet in which the user creates a Space. The service takes only the name; the description, the
+// retention and the public-link choice are collected for the form's sake and go nowhere.
+Popup {
+    id: root
+    objectName: "newSpaceSheet"
+
+    required property AppViewModel appVM
+
+    property alias name: nameField.text
+    property alias description: descriptionField.text
+    property alias isPublic: publicToggle.checked
+    // The raw text of the chosen FileExpiryOption.
+    readonly property string defaultExpiry: ViewSupport.fileExpiryOptions[expiryPicker.currentIndex] ?? ""
+
+    readonly property bool canCreate: name.trim() !== ""
+
+    function createSpace() {
+        if (!canCreate)
+            return
+        // Sent as typed, surrounding white space included.
+        appVM.createSpace(name)
+        close()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 380
+    padding: 24
+    modal: true
+    dim: true
+    focus: true
+    // Escape is the Cancel button's key.
+    closePolicy: Popup.CloseOnEscape
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.2)
+    }
+
+    background: Rectangle {
+        color: TolvoTheme.windowBackground
+        radius: 10
+        border.width: 1
+        border.color: TolvoTheme.divider
+    }
+
+    onOpened: nameField.field.forceActiveFocus()
+
+    contentItem: ColumnLayout {
+        spacing: 20
+
+        Keys.onReturnPressed: root.createSpace()
+        Keys.onEnterPressed: root.createSpace()
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Create New Space"
+            font.pixelSize: 16
+            font.weight: Font.Bold
+            color: TolvoTheme.textPrimary
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            FormTextField {
+                id: nameField
+                objectName: "newSpaceName"
+                Layout.fillWidth: true
+                label: "Space Name"
+                placeholderText: "e.g. Client Deliverables, Legal Briefs"
+                fontSize: 13
+            }
+            FormTextField {
+                id: descriptionField
+                objectName: "newSpaceDescription"
+                Layout.fillWidth: true
+                label: "Description (Optional)"
+                placeholderText: "What goes inside this space?"
+                fontSize: 12
+            }
+            FormField {
+                Layout.fillWidth: true
+                label: "Default Retention / Expiry"
+                TolvoPicker {
+                    id: expiryPicker
+                    objectName: "newSpaceExpiry"
+                    width: parent.width
+                    model: ViewSupport.fileExpiryOptions
+                    currentIndex: 0
+                }
+            }
+            TolvoCheckBox {
+                id: publicToggle
+                objectName: "newSpacePublic"
+                text: "Enable Public Web Share Link"
+                fontSize: 12
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            TolvoButton {
+                objectName: "newSpaceCancel"
+                text: "Cancel"
+                buttonStyle: "plain"
+                labelColor: TolvoTheme.textSecondary
+                onClicked: root.close()
+            }
+            Item { Layout.fillWidth: true }
+            TolvoButton {
+                objectName: "newSpaceCreate"
+                text: "Create Space"
+                buttonStyle: "prominent"
+                tint: TolvoTheme.accent
+                enabled: root.canCreate
+                onClicked: root.createSpace()
+            }
+        }
+    }
+}

@@ -1,0 +1,235 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import TolvoCloud
+
+// One Space: its header with badges and actions, then its files or, while it has none, a drop zone.
+// Local files dropped anywhere on the view are uploaded into the Space.
+DropArea {
+    id: root
+
+    required property AppViewModel appVM
+    // The Space shown, as it was when the view was given it.
+    required property var space
+
+    readonly property bool isTargetedForDrop: containsDrag
+    readonly property bool isPermanentByDefault:
+        space.defaultExpiry === ViewSupport.fileExpiryOptions[FileExpiry.FileExpiryOption.never]
+
+    objectName: "spaceDetailView"
+    keys: ["text/uri-list"]
+
+    // Only a drag that carries local files is taken (and highlighted); others pass by.
+    onEntered: (drag) => drag.accepted = ViewSupport.fileURLs(drag.urls).length > 0
+    onDropped: (drop) => {
+        const urls = ViewSupport.fileURLs(drop.urls)
+        drop.accept(Qt.CopyAction)
+        uploadDroppedURLs(urls)
+    }
+
+    function uploadDroppedURLs(urls) {
+        if (urls.length === 0)
+            return
+        appVM.startTakeoverUpload(urls, space.id, space.defaultExpiry)
+    }
+
+    function chooseAndUploadFiles(expiry) {
+        const urls = appVM.chooseFiles()
+        if (urls.length === 0)
+            return
+        appVM.startTakeoverUpload(urls, space.id, expiry)
+    }
+
+    ValueListFilter {
+        id: spaceFiles
+        sourceModel: root.appVM.storageService.filesModel
+        roleName: "space_id"
+        value: root.space.id
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: TolvoTheme.background
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TabHeader {
+            objectName: "spaceHeader"
+            Layout.fillWidth: true
+            trailingSpacing: 10
+
+            leading: ColumnLayout {
+                spacing: 4
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Text {
+                        objectName: "spaceName"
+                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                        Layout.fillWidth: true
+                        text: root.space.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 20
+                        font.weight: Font.Bold
+                        color: TolvoTheme.textPrimary
+                    }
+                    Badge {
+                        objectName: "publicBadge"
+                        visible: root.space.is_public
+                        text: "PUBLIC"
+                        badgeColor: TolvoTheme.success
+                        fontSize: 9
+                    }
+                    Badge {
+                        objectName: "expiryBadge"
+                        text: root.space.defaultExpiry.toUpperCase()
+                        badgeColor: root.isPermanentByDefault ? TolvoTheme.accent : TolvoTheme.warning
+                        fontSize: 9
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                Text {
+                    objectName: "spaceDescription"
+                    Layout.fillWidth: true
+                    visible: root.space.description !== undefined
+                    text: root.space.description ?? ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: TolvoTheme.textSecondary
+                }
+            }
+
+            TolvoButton {
+                objectName: "openOnWebButton"
+                text: "Open on Web"
+                systemImage: "globe"
+                labelSpacing: 5
+                fontSize: 12
+                fontWeight: Font.Medium
+                buttonStyle: "bordered"
+                onClicked: root.appVM.presentShareSheet(root.space)
+            }
+            TolvoButton {
+                objectName: "uploadFilesButton"
+                text: "Upload Files"
+                systemImage: "arrow.up.circle.fill"
+                labelSpacing: 5
+                fontSize: 12
+                fontWeight: Font.DemiBold
+                buttonStyle: "prominent"
+                tint: TolvoTheme.accent
+                onClicked: root.chooseAndUploadFiles(FileExpiry.FileExpiryOption.never)
+            }
+        }
+
+        ListLayout {
+            objectName: "fileList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: spaceFiles.count > 0
+            model: spaceFiles
+            spacing: 0
+            delegate: FileRow {
+                appVM: root.appVM
+            }
+        }
+
+        Rectangle {
+            objectName: "emptyDropZone"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: spaceFiles.count === 0
+            color: root.isTargetedForDrop ? TolvoTheme.faded(TolvoTheme.accent, 0.04) : TolvoTheme.background
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 16
+
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 80
+                    implicitHeight: 80
+                    Rectangle {
+                        objectName: "dropCircle"
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: root.isTargetedForDrop ? TolvoTheme.faded(TolvoTheme.accent, 0.15)
+                                                      : TolvoTheme.subtleFill
+                    }
+                    SystemImage {
+                        objectName: "dropSymbol"
+                        anchors.centerIn: parent
+                        name: "icloud.and.arrow.up"
+                        size: 36
+                        color: root.isTargetedForDrop ? TolvoTheme.accent : TolvoTheme.textSecondary
+                    }
+                }
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 4
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "Drag & Drop files to upload"
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        color: TolvoTheme.textPrimary
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "Files are uploaded directly to Tolvoweb live storage."
+                        font.pixelSize: 13
+                        color: TolvoTheme.textSecondary
+                    }
+                }
+                TolvoButton {
+                    objectName: "browseFilesButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Browse Files..."
+                    buttonStyle: "bordered"
+                    controlSize: "regular"
+                    onClicked: root.chooseAndUploadFiles(root.space.defaultExpiry)
+                }
+            }
+
+            // The dashed outline, 16 in from the zone's edges, its 2-wide stroke inside the outline.
+            Shape {
+                id: dashedBorder
+                objectName: "dropBorder"
+                anchors.fill: parent
+                anchors.margins: 16 + 1
+                readonly property real r: 12 - 1
+                readonly property color strokeColor: root.isTargetedForDrop ? TolvoTheme.accent : "transparent"
+
+                ShapePath {
+                    strokeColor: dashedBorder.strokeColor
+                    strokeWidth: 2
+                    strokeStyle: ShapePath.DashLine
+                    dashPattern: [3, 3] // in stroke widths: 6 on, 6 off
+                    dashOffset: 0
+                    capStyle: ShapePath.FlatCap
+                    joinStyle: ShapePath.MiterJoin
+                    miterLimit: 10
+                    fillColor: "transparent"
+                    startX: dashedBorder.r
+                    startY: 0
+                    PathLine { x: dashedBorder.width - dashedBorder.r; y: 0 }
+                    PathArc { x: dashedBorder.width; y: dashedBorder.r; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
+                    PathLine { x: dashedBorder.width; y: dashedBorder.height - dashedBorder.r }
+                    PathArc { x: dashedBorder.width - dashedBorder.r; y: dashedBorder.height; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
+                    PathLine { x: dashedBorder.r; y: dashedBorder.height }
+                    PathArc { x: 0; y: dashedBorder.height - dashedBorder.r; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
+                    PathLine { x: 0; y: dashedBorder.r }
+                    PathArc { x: dashedBorder.r; y: 0; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
+                }
+            }
+        }
+    }
+}

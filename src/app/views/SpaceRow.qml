@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TolvoCloud
+
+// One Space in the sidebar: its symbol in its colour, its name and, when it holds files, their count.
+// Choosing it makes it the current Space; a right click offers to delete it.
+Rectangle {
+    id: root
+
+    required property AppViewModel appVM
+    required property var modelData
+    // Highlighted while it is the current Space.
+    property bool selected: false
+
+    readonly property string symbolName: modelData.icon !== undefined && SystemImages.contains(modelData.icon)
+                                         ? modelData.icon : "folder.fill"
+
+    objectName: "spaceRow"
+    width: ListView.view ? ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+                         : implicitWidth
+    implicitWidth: content.implicitWidth + 16
+    implicitHeight: content.implicitHeight + 2 * (3 + 4)
+    radius: 6
+    color: selected ? TolvoTheme.faded(TolvoTheme.accent, 0.15) : "transparent"
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                contextMenu.popup(root, mouse.x, mouse.y)
+            else
+                root.appVM.selectSpace(root.modelData)
+        }
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 10
+
+        SystemImage {
+            objectName: "spaceIcon"
+            name: root.symbolName
+            size: 14
+            color: TolvoTheme.spaceColor(root.modelData.color)
+        }
+        Text {
+            objectName: "spaceName"
+            Layout.fillWidth: true
+            text: root.modelData.name
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: TolvoTheme.textPrimary
+        }
+        Rectangle {
+            objectName: "fileCountPill"
+            visible: root.modelData.file_count > 0
+            implicitWidth: countText.implicitWidth + 12
+            implicitHeight: countText.implicitHeight + 4
+            radius: height / 2
+            color: TolvoTheme.subtleFill
+            Text {
+                id: countText
+                objectName: "fileCount"
+                anchors.centerIn: parent
+                text: String(root.modelData.file_count)
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: TolvoTheme.textSecondary
+            }
+        }
+    }
+
+    TolvoMenu {
+        id: contextMenu
+        objectName: "spaceContextMenu"
+
+        TolvoMenuItem {
+            objectName: "deleteSpaceItem"
+            text: "Delete Space"
+            destructive: true
+            onTriggered: root.appVM.deleteSpace(root.modelData)
+        }
+    }
+}

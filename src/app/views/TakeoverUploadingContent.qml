@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Layouts
+import TolvoCloud
+
+// The upload overlay while its upload runs: the ring, the file and the progress. It offers no way out.
+ColumnLayout {
+    id: root
+
+    required property var uploadState
+    property bool pulsing: false
+
+    objectName: "uploadingContent"
+    spacing: 22
+
+    UploadProgressRing {
+        objectName: "progressRing"
+        Layout.alignment: Qt.AlignHCenter
+        progress: root.uploadState.progress
+        pulsing: root.pulsing
+    }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        Text {
+            objectName: "takeoverTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Uploading to Tolvo Cloud..."
+            font.pixelSize: 20
+            font.weight: Font.Bold
+            color: TolvoTheme.textPrimary
+        }
+        Text {
+            objectName: "takeoverFileName"
+            Layout.fillWidth: true
+            text: root.uploadState.fileName
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: TolvoTheme.textPrimary
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            objectName: "takeoverFileSize"
+            Layout.alignment: Qt.AlignHCenter
+            text: ViewSupport.byteSize(root.uploadState.fileSize)
+            font.pixelSize: 12
+            color: TolvoTheme.textSecondary
+        }
+    }
+    ColumnLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 4
+        LinearProgress {
+            objectName: "takeoverProgressBar"
+            Layout.preferredWidth: 260
+            value: root.uploadState.progress
+            tint: TolvoTheme.accent
+        }
+        Text {
+            objectName: "takeoverPercent"
+            Layout.alignment: Qt.AlignHCenter
+            text: Math.trunc(root.uploadState.progress * 100) + "%"
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            color: TolvoTheme.accent
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+
+// The desktop's default toggle in a form: a check box with its text.
+CheckBox {
+    id: root
+
+    property real fontSize: 13
+
+    font.pixelSize: fontSize
+    spacing: 6
+    padding: 2
+
+    indicator: Rectangle {
+        x: root.leftPadding
+        anchors.verticalCenter: parent.verticalCenter
+        implicitWidth: 14
+        implicitHeight: 14
+        radius: 3
+        color: root.checked ? TolvoTheme.accent : TolvoTheme.controlBackground
+        border.width: root.checked ? 0 : 1
+        border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
+
+        SystemImage {
+            anchors.centerIn: parent
+            visible: root.checked
+            name: "checkmark"
+            size: 11
+            weight: Font.Bold
+            color: "white"
+        }
+    }
+
+    contentItem: Text {
+        leftPadding: root.indicator.width + root.spacing
+        text: root.text
+        font: root.font
+        color: TolvoTheme.textPrimary
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+
+// A context menu in the views' look: a light rounded panel holding TolvoMenuItems and MenuSeparators.
+Menu {
+    id: root
+
+    padding: 5
+
+    background: Rectangle {
+        implicitWidth: 180
+        radius: 6
+        color: TolvoTheme.controlBackground
+        border.width: 1
+        border.color: TolvoTheme.border
+    }
+}

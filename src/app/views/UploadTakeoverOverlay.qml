@@ -1,0 +1,109 @@
+import QtQuick
+import TolvoCloud
+
+// The full-window overlay that follows one upload: a dimmed backdrop that swallows every click and a
+// card showing the upload's progress, its completion with the share link, or its failure.
+Item {
+    id: root
+
+    required property AppViewModel appVM
+    // The TakeoverUploadState shown; every update replaces it while the overlay stays.
+    required property var uploadState
+    // The window content to blur behind the dim, where the renderer draws effects.
+    property Item backdropSource: null
+
+    property bool pulseAnimation: false
+
+    readonly property bool failed: uploadState.errorMessage !== undefined
+    readonly property bool completed: !failed && uploadState.isComplete
+
+    function dismiss() {
+        appVM.dismissTakeover()
+    }
+
+    Component.onCompleted: pulseAnimation = true
+
+    Loader {
+        anchors.fill: parent
+        active: root.backdropSource !== null && GraphicsInfo.api !== GraphicsInfo.Software
+        source: "TakeoverBackdropBlur.qml"
+        onLoaded: item.sourceItem = Qt.binding(() => root.backdropSource)
+    }
+
+    Rectangle {
+        objectName: "takeoverBackdrop"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.6)
+
+        // Clicks, wheels and hovers stop here: nothing behind the overlay can be reached.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
+    Item {
+        objectName: "takeoverCard"
+        anchors.centerIn: parent
+        width: 440
+        height: content.implicitHeight + 64
+
+        // Black at 20 %, 10 down, spread over 24 in fading rings (no blur on every renderer).
+        Repeater {
+            model: 12
+            Rectangle {
+                required property int index
+                readonly property real spread: 2 * (index + 1)
+                x: -spread
+                y: 10 - spread
+                width: parent.width + 2 * spread
+                height: parent.height + 2 * spread
+                radius: 20 + spread
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(0, 0, 0, 0.05 * Math.pow(1 - index / 12, 2))
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 20
+            color: TolvoTheme.faded(TolvoTheme.windowBackground, 0.96)
+            border.width: 1
+            border.color: TolvoTheme.border
+        }
+
+        Loader {
+            id: content
+            anchors.fill: parent
+            anchors.margins: 32
+            sourceComponent: root.failed ? failedContent : root.completed ? completedContent : uploadingContent
+        }
+    }
+
+    Component {
+        id: uploadingContent
+        TakeoverUploadingContent {
+            uploadState: root.uploadState
+            pulsing: root.pulseAnimation
+        }
+    }
+
+    Component {
+        id: completedContent
+        TakeoverCompletedContent {
+            uploadState: root.uploadState
+            onDismissRequested: root.dismiss()
+        }
+    }
+
+    Component {
+        id: failedContent
+        TakeoverFailedContent {
+            uploadState: root.uploadState
+            onDismissRequested: root.dismiss()
+        }
+    }
+}

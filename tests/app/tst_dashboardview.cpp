@@ -1,0 +1,213 @@
+// The Spaces tab on a real view model: the sidebar's Spaces, empty sidebar and footer, selection by id,
+// deleting a Space, the New Space sheet and the detail column.
+#include "app/RowItems.h"
+#include "app/ViewFixture.h"
+#include "cloud/CloudStorageService.h"
+
+#include <QtTest>
+
+using tolvotest::Fault;
+
+namespace {
+const QColor accent("#0EA5E9");
+
+QList<QQuickItem *> spaceRows(ViewFixture &f)
+{
+    return visibleItemsNamed(f.root(), "spaceRow");
+}
+
+QStringList rowTexts(ViewFixture &f, const QString &part)
+{
+    QStringList texts;
+    for (QQuickItem *row : spaceRows(f)) {
+        QQuickItem *item = partOf(row, part);
+        texts << (item->isVisible() ? item->property("text").toString() : QString("-"));
+    }
+    return texts;
+}
+
+QList<bool> selectedRows(ViewFixture &f)
+{
+    QList<bool> selected;
+    for (QQuickItem *row : spaceRows(f))
+        selected << row->property("selected").toBool();
+    return selected;
+}
+
+bool showLoaded(ViewFixture &f)
+{
+    if (!ViewHost::waitFor([&] { return f.spaceLoads() > 0; }))
+        return false;
+    settleNetwork();
+    return f.show("DashboardView", {860, 540});
+}
+} // namespace
+
+class TestDashboardView : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No Spaces: the empty sidebar and the placeholder; both create buttons ask for the sheet, which
+    // ends the request however it closes. The first Space replaces the empty sidebar with the list.
+    void emptyAccountOffersToCreateASpace()
+    {
+        ViewFixture f(true, {});
+        QVERIFY(showLoaded(f));
+        QVERIFY(f.item("emptySidebar")->isVisible());
+        QVERIFY(!f.item("spaceList")->isVisible());
+        QVERIFY(f.item("detailPlaceholder")->isVisible());
+        QVERIFY(f.item("quotaText")->isVisible());
+        QVERIFY(f.item("quotaBar")->isVisible());
+
+        for (const QString button : {"createSpaceButton", "newSpaceButton"}) {
+            QVERIFY2(f.click(f.item(button)), qPrintable(button));
+            QVERIFY(f.app->isPresentingNewSpaceSheet());
+            QTRY_VERIFY(f.property("newSpaceCancel", "visible").toBool());
+            QVERIFY(f.click(f.item("newSpaceCancel")));
+            QTRY_VERIFY(!f.app->isPresentingNewSpaceSheet());
+        }
+        QCOMPARE(f.server.requests("POST", "/api/desktop/space").size(), 0);
+
+        f.server.addSpace("First");
+        f.app->storageService()->loadSpaces();
+        QTRY_COMPARE(rowTexts(f, "spaceName"), QStringList({"First"}));
+        QVERIFY(!f.item("emptySidebar")->isVisible());
+        QTRY_COMPARE(f.text("spaceName"), "First"); // the detail column's header
+        QTRY_VERIFY(!f.item("detailPlaceholder"));
+    }
+
+    // Rows in the service's order, each with its file count only when it holds files; the section
+    // header as written (shown in capitals); the footer's quota text and bar.
+    void listsSpacesWithTheirFileCounts()
+    {
+        ViewFixture f(true,
+                      {"Design Assets", "Empty", "A very long Space name that cannot fit in the sidebar"});
+        f.server.addFile(f.space, "a.txt", "a");
+        f.server.addFile(f.space, "b.txt", "b");
+        QVERIFY(showLoaded(f));
+
+        QCOMPARE(
+            rowTexts(f, "spaceName"),
+            QStringList({"Design Assets", "Empty", "A very long Space name that cannot fit in the sidebar"}));
+        QCOMPARE(rowTexts(f, "fileCount"), QStringList({"2", "-", "-"}));
+        QQuickItem *longName = partOf(spaceRows(f).at(2), "spaceName");
+        QCOMPARE(longName->property("maximumLineCount").toInt(), 1);
+        QVERIFY(longName->property("truncated").toBool());
+
+        QCOMPARE(f.text("spaceSectionHeader"), "Spaces & Tolvos");
+        QCOMPARE(f.property("spaceSectionHeader", "font").value<QFont>().capitalization(),
+                 QFont::AllUppercase);
+
+        QCOMPARE(f.text("quotaText"), f.app->quotaText());
+        QCOMPARE(f.property("quotaBar", "value").toDouble(), f.app->quotaFraction());
+    }
+
+    // A Space's symbol and colour by value: only the four colour names, exactly as written, have a
+    // colour of their own; a symbol the table lacks shows as a folder.
+    void spaceRowSymbolAndColour_data()
+    {
+        QTest::addColumn<QVariant>("color");
+        QTest::addColumn<QVariant>("icon");
+        QTest::addColumn<QColor>("expectedColor");
+        QTest::addColumn<QString>("expectedSymbol");
+
+        QTest::newRow("purple") << QVariant("purple") << QVariant("globe") << QColor("#7C3AED") << "globe";
+        QTest::newRow("green") << QVariant("green") << QVariant() << QColor("#10B981") << "folder.fill";
+        QTest::newRow("orange") << QVariant("orange") << QVariant("folder.fill") << QColor("#F97316")
+                                << "folder.fill";
+        QTest::newRow("yellow") << QVariant("yellow") << QVariant("no.such.symbol") << QColor("#F59E0B")
+                                << "folder.fill";
+        QTest::newRow("blue") << QVariant("blue") << QVariant("") << accent << "folder.fill";
+        QTest::newRow("Purple") << QVariant("Purple") << QVariant("photo.fill") << accent << "photo.fill";
+        QTest::newRow("empty") << QVariant("") << QVariant() << accent << "folder.fill";
+        QTest::newRow("absent") << QVariant() << QVariant() << accent << "folder.fill";
+    }
+
+    void spaceRowSymbolAndColour()
+    {
+        QFETCH(QVariant, color);
+        QFETCH(QVariant, icon);
+        QFETCH(QColor, expectedColor);
+        QFETCH(QString, expectedSymbol);
+
+        ViewFixture f;
+        CloudSpace space = CloudSpace::make("s1", std::nullopt, "Photos", std::nullopt,
+                                            icon.isValid() ? std::optional(icon.toString()) : std::nullopt,
+                                            color.isValid() ? std::optional(color.toString()) : std::nullopt,
+                                            false, FileExpiryOption::never, 0, 0, std::nullopt, "");
+        QVERIFY(f.show("SpaceRow", {260, 30}, {{"modelData", QVariant::fromValue(space)}}));
+        QCOMPARE(f.property("spaceIcon", "color").value<QColor>(), expectedColor);
+        QCOMPARE(f.property("spaceIcon", "name").toString(), expectedSymbol);
+        QCOMPARE(f.text("spaceName"), "Photos");
+        QVERIFY(!f.item("fileCountPill")->isVisible());
+    }
+
+    // Choosing a row makes its Space current; the highlight follows the Space's id, so it stays on the
+    // current Space after an upload has raised that Space's counts in the list.
+    void selectionFollowsTheCurrentSpaceById()
+    {
+        ViewFixture f(true, {"Inbox", "Projects"});
+        QVERIFY(showLoaded(f));
+        QCOMPARE(selectedRows(f), QList<bool>({true, false}));
+        QCOMPARE(f.text("spaceName"), "Inbox");
+
+        QVERIFY(f.click(spaceRows(f).at(1)));
+        QTRY_COMPARE(f.app->storageService()->currentSpace()->name, "Projects");
+        QCOMPARE(selectedRows(f), QList<bool>({false, true}));
+        QTRY_VERIFY(f.item("spaceDetailView"));
+        QCOMPARE(f.property("spaceDetailView", "space").value<CloudSpace>().name, "Projects");
+        settleNetwork();
+
+        QVERIFY(f.drop(f.item("spaceDetailView"), {f.file("new.txt")}));
+        QTRY_COMPARE(rowTexts(f, "fileCount"), QStringList({"-", "1"}));
+        // The case at hand: the listed Space changed while the current one did not.
+        QCOMPARE(f.app->storageService()->spaces().at(1).file_count, 1);
+        QCOMPARE(f.app->storageService()->currentSpace()->file_count, 0);
+        QCOMPARE(selectedRows(f), QList<bool>({false, true}));
+    }
+
+    // "Delete Space" deletes at once, also the current Space, with one request.
+    void deletesASpaceFromItsContextMenu()
+    {
+        ViewFixture f(true, {"Inbox", "Old"});
+        QVERIFY(showLoaded(f));
+        const QString old = f.server.spaces().at(1).id;
+
+        QQuickItem *row = spaceRows(f).at(1);
+        QVERIFY(f.rightClick(row));
+        QObject *menu = row->findChild<QObject *>("spaceContextMenu");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(f.click(menu->findChild<QQuickItem *>("deleteSpaceItem")));
+        QTRY_COMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox"}));
+        QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 1);
+        QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").at(0).queryValue("id"), old);
+
+        row = spaceRows(f).at(0);
+        QVERIFY(f.rightClick(row));
+        menu = row->findChild<QObject *>("spaceContextMenu");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(f.click(menu->findChild<QQuickItem *>("deleteSpaceItem")));
+        QTRY_VERIFY(f.item("emptySidebar")->isVisible());
+        QTRY_VERIFY(f.item("detailPlaceholder"));
+        QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 2);
+    }
+
+    // The Space list cannot be fetched: the empty sidebar, the placeholder and the footer, no error.
+    void unreachableServiceShowsNoSpaces()
+    {
+        ViewFixture f(true, {"Inbox"});
+        Fault unreachable;
+        unreachable.closeConnection = true;
+        f.server.setFault("GET", "/api/desktop/space", unreachable);
+        QVERIFY(showLoaded(f));
+        QTRY_VERIFY(f.app->storageService()->lastError().has_value());
+
+        QVERIFY(f.item("emptySidebar")->isVisible());
+        QVERIFY(f.item("detailPlaceholder")->isVisible());
+        QCOMPARE(f.text("quotaText"), f.app->quotaText());
+        QCOMPARE(f.property("quotaBar", "value").toDouble(), 0.0);
+    }
+};
+
+QTEST_MAIN(TestDashboardView)
+#include "tst_dashboardview.moc"
