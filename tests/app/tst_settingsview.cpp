@@ -98,10 +98,10 @@ private slots:
     void checkForUpdates()
     {
         ViewFixture f;
-        f.server.setStaticRoute(feedPath, 200,
-                                QJsonDocument(QJsonObject{{"version", appVersion()},
-                                                          {"url", "https://downloads.example/tolvo"}})
-                                    .toJson());
+        f.server.setStaticRoute(
+            feedPath, 200,
+            QJsonDocument(QJsonObject{{"version", appVersion()}, {"url", "https://downloads.example/tolvo"}})
+                .toJson());
         tolvotest::Fault slow;
         slow.delayMs = 300;
         f.server.setFault("GET", feedPath, slow);
