@@ -3,13 +3,14 @@
 #include "app/UpdaterService.h"
 #include "cloud/CloudStorageService.h"
 #include "cloud/ServiceEndpoint.h"
+#include "platform/DesktopTokenSource.h"
 #include "platform/Formatters.h"
 #include "platform/LocalFiles.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Preferences.h"
 #include "platform/RawValueTable.h"
+#include "platform/Saturating.h"
 #include "platform/SoftwareUpdater.h"
-#include "platform/TokenSource.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
@@ -383,8 +384,10 @@ std::optional<qint64> AppViewModel::quotaLimitGB() const
     const std::optional<qint64> limit = m_storageService->limitBytes();
     if (!limit)
         return std::nullopt;
-    // Whole GB, rounded down; a negative limit stays negative and reads as no free space.
-    return *limit >= 0 ? *limit / bytesPerGB : -((-*limit + bytesPerGB - 1) / bytesPerGB);
+    // Whole GB, rounded down; a negative limit stays negative and reads as no free space. (Negating the
+    // limit to round it would overflow for the smallest one.)
+    const qint64 whole = *limit / bytesPerGB;
+    return *limit % bytesPerGB < 0 ? whole - 1 : whole;
 }
 
 double AppViewModel::quotaFraction() const
@@ -404,7 +407,8 @@ QString AppViewModel::quotaText() const
     if (!limitGB)
         return QStringLiteral("Quota unknown");
     const qint64 limitBytes = *limitGB * bytesPerGB;
-    const qint64 freeBytes = std::max<qint64>(0, limitBytes - m_storageService->totalUsedBytes());
+    const qint64 freeBytes =
+        std::max<qint64>(0, saturatingSubtract(limitBytes, m_storageService->totalUsedBytes()));
     return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") + QString::number(*limitGB) +
            QStringLiteral(" GB");
 }

@@ -12,8 +12,13 @@ QUrl viewUrl(const QString &name)
 
 void prepareEngine(QQmlEngine &engine)
 {
-    // Every view draws its own controls over the plain style, the same on every desktop.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Every view draws its own controls over the plain style, the same on every desktop. The style
+    // can only be chosen before the first engine loads a control.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

@@ -1,89 +1,10 @@
 #include "cloud/ApiRecords.h"
 
-#include "platform/JsonValues.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-namespace {
-
-// Reads the fields of one JSON object; the first miss makes `ok` false and later reads are skipped.
-class Fields {
-public:
-    explicit Fields(const QJsonValue &json) : m_ok(json.isObject()), m_object(json.toObject()) {}
-
-    bool ok() const { return m_ok; }
-
-    QString text(const char *key)
-    {
-        const QJsonValue value = take(key);
-        if (!value.isString())
-            m_ok = false;
-        return value.toString();
-    }
-
-    qint64 integer(const char *key)
-    {
-        const std::optional<qint64> number = wholeNumber(take(key));
-        if (!number)
-            m_ok = false;
-        return number.value_or(0);
-    }
-
-    template <typename T> T record(const char *key)
-    {
-        auto decoded = T::fromJson(take(key));
-        if (!decoded) {
-            m_ok = false;
-            return T{};
-        }
-        return *decoded;
-    }
-
-    template <typename T> QList<T> list(const char *key)
-    {
-        const QJsonValue value = take(key);
-        if (!value.isArray()) {
-            m_ok = false;
-            return {};
-        }
-        QList<T> items;
-        for (const QJsonValue &element : value.toArray()) {
-            auto decoded = T::fromJson(element);
-            if (!decoded) {
-                m_ok = false;
-                return {};
-            }
-            items.append(*decoded);
-        }
-        return items;
-    }
-
-private:
-    QJsonValue take(const char *key)
-    {
-        if (!m_ok)
-            return QJsonValue(QJsonValue::Undefined);
-        return m_object.value(QLatin1String(key));
-    }
-
-    bool m_ok;
-    QJsonObject m_object;
-};
-
-template <typename T> std::optional<T> finish(const Fields &fields, T value)
-{
-    if (!fields.ok())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
+#include "platform/JsonFields.h"
 
 std::optional<RemoteSpace> RemoteSpace::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     RemoteSpace r;
     r.id = f.text("id");
     r.name = f.text("name");
@@ -91,30 +12,30 @@ std::optional<RemoteSpace> RemoteSpace::fromJson(const QJsonValue &json)
     r.file_count = f.integer("file_count");
     r.public_url = f.text("public_url");
     r.created_at = f.text("created_at");
-    return finish(f, r);
+    return f.result(r);
 }
 
 std::optional<SpacesResponse::Usage> SpacesResponse::Usage::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     Usage u;
     u.used_bytes = f.integer("used_bytes");
     u.limit_bytes = f.integer("limit_bytes");
-    return finish(f, u);
+    return f.result(u);
 }
 
 std::optional<SpacesResponse> SpacesResponse::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     SpacesResponse r;
     r.spaces = f.list<RemoteSpace>("spaces");
     r.usage = f.record<Usage>("usage");
-    return finish(f, r);
+    return f.result(r);
 }
 
 std::optional<RemoteFile> RemoteFile::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     RemoteFile r;
     r.id = f.text("id");
     r.space_id = f.text("space_id");
@@ -124,49 +45,48 @@ std::optional<RemoteFile> RemoteFile::fromJson(const QJsonValue &json)
     r.share_url = f.text("share_url");
     r.download_url = f.text("download_url");
     r.created_at = f.text("created_at");
-    return finish(f, r);
+    return f.result(r);
 }
 
 std::optional<SpaceResponse> SpaceResponse::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     SpaceResponse r;
     r.space = f.record<RemoteSpace>("space");
-    return finish(f, r);
+    return f.result(r);
 }
 
 std::optional<FileListResponse> FileListResponse::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     FileListResponse r;
     r.files = f.list<RemoteFile>("files");
-    return finish(f, r);
+    return f.result(r);
 }
 
 std::optional<FileResponse> FileResponse::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     FileResponse r;
     r.file = f.record<RemoteFile>("file");
-    return finish(f, r);
+    return f.result(r);
 }
 
 std::optional<Target> Target::fromJson(const QJsonValue &json)
 {
-    Fields f(json);
+    JsonFields f(json);
     Target r;
     r.upload_url = f.text("upload_url");
     r.storage_path = f.text("storage_path");
-    return finish(f, r);
+    return f.result(r);
 }
 
 template <typename R> std::optional<R> decodeRecord(const QByteArray &body)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> object = parseObject(body);
+    if (!object)
         return std::nullopt;
-    return R::fromJson(document.object());
+    return R::fromJson(*object);
 }
 
 template std::optional<SpacesResponse> decodeRecord<SpacesResponse>(const QByteArray &);

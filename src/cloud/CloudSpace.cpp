@@ -2,7 +2,7 @@
 
 #include "platform/Identifiers.h"
 #include "platform/Iso8601.h"
-#include "platform/JsonValues.h"
+#include "platform/JsonFields.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -52,72 +52,25 @@ QString CloudSpace::shareLink() const
     return share_url ? *share_url : shareLinkPrefix() + accessToken;
 }
 
-namespace {
-bool absent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
-// Reads an optional text key; false when the key holds another JSON type.
-bool readText(const QJsonObject &object, const char *key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (absent(value)) {
-        out.reset();
-        return true;
-    }
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool readInteger(const QJsonObject &object, const char *key, qint64 &out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (absent(value))
-        return true;
-    const std::optional<qint64> number = wholeNumber(value);
-    if (!number)
-        return false;
-    out = *number;
-    return true;
-}
-} // namespace
-
 std::optional<CloudSpace> CloudSpace::fromJson(const QJsonValue &json)
 {
-    if (!json.isObject())
-        return std::nullopt;
-    const QJsonObject object = json.toObject();
-    std::optional<QString> id, token, name, description, icon, color, shareUrl, createdAt, expiry;
-    if (!readText(object, "id", id) || !readText(object, "accessToken", token) ||
-        !readText(object, "name", name) || !readText(object, "description", description) ||
-        !readText(object, "icon", icon) || !readText(object, "color", color))
-        return std::nullopt;
-
-    bool isPublic = true;
-    const QJsonValue publicValue = object.value(QLatin1String("is_public"));
-    if (!absent(publicValue)) {
-        if (!publicValue.isBool())
-            return std::nullopt;
-        isPublic = publicValue.toBool();
-    }
-
-    FileExpiryOption defaultExpiry = FileExpiryOption::never;
-    if (!readText(object, "defaultExpiry", expiry))
-        return std::nullopt;
+    JsonFields f(json);
+    const std::optional<QString> id = f.optionalText("id"), token = f.optionalText("accessToken"),
+                                 name = f.optionalText("name"), description = f.optionalText("description"),
+                                 icon = f.optionalText("icon"), color = f.optionalText("color");
+    const std::optional<bool> isPublic = f.optionalBoolean("is_public");
+    const std::optional<QString> expiry = f.optionalText("defaultExpiry");
+    const std::optional<qint64> fileCount = f.optionalInteger("file_count"),
+                                totalSize = f.optionalInteger("total_size");
+    const std::optional<QString> shareUrl = f.optionalText("share_url"),
+                                 createdAt = f.optionalText("created_at");
+    std::optional<FileExpiryOption> defaultExpiry = FileExpiryOption::never;
     if (expiry) {
-        const auto option = FileExpiry::fromRawValue(*expiry);
-        if (!option)
-            return std::nullopt;
-        defaultExpiry = *option;
+        defaultExpiry = FileExpiry::fromRawValue(*expiry);
+        if (!defaultExpiry)
+            f.fail();
     }
-
-    qint64 fileCount = 0, totalSize = 0;
-    if (!readInteger(object, "file_count", fileCount) || !readInteger(object, "total_size", totalSize))
-        return std::nullopt;
-    if (!readText(object, "share_url", shareUrl) || !readText(object, "created_at", createdAt))
+    if (!f.ok())
         return std::nullopt;
 
     CloudSpace space;
@@ -127,10 +80,10 @@ std::optional<CloudSpace> CloudSpace::fromJson(const QJsonValue &json)
     space.description = description;
     space.icon = icon ? *icon : QStringLiteral("folder.fill");
     space.color = color ? *color : QStringLiteral("blue");
-    space.is_public = isPublic;
-    space.defaultExpiry = defaultExpiry;
-    space.file_count = fileCount;
-    space.total_size = totalSize;
+    space.is_public = isPublic.value_or(true);
+    space.defaultExpiry = *defaultExpiry;
+    space.file_count = fileCount.value_or(0);
+    space.total_size = totalSize.value_or(0);
     // Links of the old "/s/" form no longer resolve; they are rebuilt from the access token.
     if (!shareUrl || shareUrl->contains(QLatin1String("/s/")))
         space.share_url = shareLinkPrefix() + space.accessToken;

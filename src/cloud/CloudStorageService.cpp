@@ -2,29 +2,26 @@
 
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
+#include "platform/Formatters.h"
+#include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Network.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
-#include <QUrlQuery>
 #include <memory>
 
 namespace {
 QString failureMessage(const QByteArray &body, int status)
 {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error == QJsonParseError::NoError && document.isObject()) {
-        const QJsonObject object = document.object();
-        const QJsonValue message = object.value(QLatin1String("message"));
+    if (const std::optional<QJsonObject> object = parseObject(body)) {
+        const QJsonValue message = object->value(QLatin1String("message"));
         if (message.isString())
             return message.toString();
-        const QJsonValue error = object.value(QLatin1String("error"));
+        const QJsonValue error = object->value(QLatin1String("error"));
         if (error.isString())
             return error.toString();
     }
@@ -53,11 +50,6 @@ std::optional<QString> CloudStorageService::defaultLegacyStatePath()
     return dataDirectory + QStringLiteral("/TolvoCloud/storage_state.json");
 }
 
-QString CloudStorageService::appVersion()
-{
-    return QStringLiteral(TOLVOAPP_VERSION);
-}
-
 std::optional<QString> CloudStorageService::currentToken() const
 {
     return tokenProvider ? tokenProvider() : std::nullopt;
@@ -80,11 +72,15 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
     QUrl url = m_baseURL;
     url.setPath(url.path() + path);
     if (!query.isEmpty()) {
-        QUrlQuery items;
-        for (const auto &[key, value] : query)
-            items.addQueryItem(QString(key).replace(QLatin1Char('+'), QStringLiteral("%2B")),
-                               QString(value).replace(QLatin1Char('+'), QStringLiteral("%2B")));
-        url.setQuery(items);
+        // Every byte but the unreserved ones is escaped, once: QUrlQuery would leave '+' (read as a space by
+        // many servers) and an existing "%41" as they are, so the service would see another value.
+        QByteArray encoded;
+        for (const auto &[key, value] : query) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
 
     QNetworkRequest request(url);
@@ -98,14 +94,17 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
 
-    ReplyPtr reply(body ? sharedNetworkManager()->sendCustomRequest(request, method.toLatin1(), payload)
-                        : sharedNetworkManager()->sendCustomRequest(request, method.toLatin1()));
-    co_await reply.get();
+    ReplyPtr reply(sendOnce(sharedNetworkManager(), request, method.toLatin1(), payload));
+    const Answer answer = co_await readAnswer(reply.get());
 
+    if (answer.tooLarge)
+        throw UploadError::serverError(
+            QStringLiteral("The service's answer was larger than %1 and was not read.")
+                .arg(Formatters::binaryByteCount(answerLimit)));
     if (isTransportFailure(reply.get()))
         throw UploadError::networkError();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray responseBody = reply->readAll();
+    const QByteArray &responseBody = answer.body;
     if (status >= 200 && status <= 299)
         co_return responseBody;
     const QString message = failureMessage(responseBody, status);
@@ -243,8 +242,13 @@ CloudSpace CloudStorageService::makeCloudSpace(const RemoteSpace &remote) const
 {
     const QUrl publicUrl(remote.public_url, QUrl::StrictMode);
     std::optional<QString> token;
-    if (publicUrl.isValid() && !remote.public_url.isEmpty())
-        token = publicUrl.fileName();
+    if (publicUrl.isValid() && !remote.public_url.isEmpty()) {
+        // A link may end in "/"; the token is its last named segment, split before decoding so that an
+        // escaped "/" stays inside its segment.
+        const QStringList segments = publicUrl.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
+        if (!segments.isEmpty())
+            token = QUrl::fromPercentEncoding(segments.last().toLatin1());
+    }
     return CloudSpace::make(remote.id, token, remote.name, std::nullopt, QStringLiteral("folder.fill"),
                             QStringLiteral("blue"), false, FileExpiryOption::never, remote.file_count,
                             remote.storage_used_bytes, remote.public_url, remote.created_at);

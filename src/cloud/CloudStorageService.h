@@ -4,6 +4,7 @@
 #include "cloud/CloudFile.h"
 #include "cloud/CloudSpace.h"
 #include "cloud/UploadError.h"
+#include "platform/AppVersion.h"
 #include "platform/ValueListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -37,8 +38,12 @@ public:
     using Query = QList<QPair<QString, QString>>;
     using ProgressHandler = std::function<void(double)>;
 
-    // The built-in (or configured) base URL and the user's legacy state file.
+    // The built-in base URL and the user's legacy state file. TOLVOAPP_SERVICE_URL is not read here: a bad
+    // value must stop start-up, which a constructor cannot do, so the caller resolves it
+    // (ServiceEndpoint::resolveBaseURL) and uses the other constructor.
     explicit CloudStorageService(QObject *parent = nullptr);
+    // A base URL without a path (every API path is appended to it as it stands) and the legacy state file,
+    // absent when there is none to migrate.
     CloudStorageService(QUrl baseURL, std::optional<QString> legacyStatePath, QObject *parent = nullptr);
 
     // Yields the bearer token, or nothing when there is none.
@@ -50,13 +55,14 @@ public:
     std::optional<QString> legacyStateURL() const { return m_legacyStatePath; }
     static std::optional<QString> defaultLegacyStatePath();
 
-    // TLS settings for every request (tests trust their own certificate this way).
+    // TLS settings for every request (tests trust their own certificate this way); the upload transfer,
+    // which does not go through Qt, takes the configuration's CA list.
     void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
     // Inactivity time-outs of the API requests (30 s) and of the upload transfer (3600 s).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
-    static QString appVersion();
+    static QString appVersion() { return ::appVersion(); }
     static QString mimeType(const QUrl &fileURL);
 
     const QList<CloudSpace> &spaces() const { return m_spaces; }

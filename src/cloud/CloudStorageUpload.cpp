@@ -3,17 +3,11 @@
 
 #include "cloud/Log.h"
 #include "platform/Clipboard.h"
+#include "platform/FileTransfer.h"
 #include "platform/LocalFiles.h"
-#include "platform/Network.h"
-#include "platform/TransferError.h"
+#include "platform/Saturating.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
-#include <memory>
 
 namespace {
 QString utf8OrEmpty(const QByteArray &bytes)
@@ -91,38 +85,33 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
         QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), Query(), targetBody);
     report(0.02);
 
+    // Only a web address: any other scheme (file: above all) would put the bytes somewhere else entirely.
     const QUrl uploadURL(destination.upload_url, QUrl::StrictMode);
-    if (!uploadURL.isValid() || uploadURL.isRelative() || uploadURL.host().isEmpty())
+    const QString scheme = uploadURL.scheme();
+    if (!uploadURL.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        uploadURL.host().isEmpty())
         throw UploadError::responseParseError();
 
     // The upload URL is a capability of its own: neither the bearer token nor the User-Agent goes there.
-    QNetworkRequest transfer(uploadURL);
-    prepare(transfer);
-    transfer.setRawHeader("Content-Type", type.toUtf8());
-    transfer.setRawHeader("x-upsert", "false");
-    transfer.setTransferTimeout(int(m_transferTimeout.count()));
+    FileTransfer::Request transfer;
+    transfer.url = uploadURL;
+    transfer.headers = {{"Content-Type", type.toUtf8()}, {"x-upsert", "false"}};
+    transfer.inactivityTimeout = m_transferTimeout;
+    if (m_sslConfiguration)
+        transfer.caCertificates = m_sslConfiguration->caCertificates();
 
-    auto source = std::make_unique<QFile>(localPath);
-    if (!source->open(QIODevice::ReadOnly))
-        throw TransferError(source->errorString());
-
-    ReplyPtr reply(sharedNetworkManager()->put(transfer, source.get()));
-    // Progress arrives on the main thread; a total of 0 or less means the size is unknown (Qt also
-    // sends a closing 0/0), which reports nothing.
-    connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [progress](qint64 sent, qint64 total) {
+    // A total of 0 or less means the size is unknown, which reports nothing. The relay is a named local:
+    // GCC 12 copies a lambda temporary of a co_await expression bitwise, and its captures die twice.
+    const FileTransfer::ProgressHandler relay = [progress](qint64 sent, qint64 total) {
         if (total > 0 && progress)
             progress(0.02 + 0.93 * (double(sent) / double(total)));
-    });
-    co_await reply.get();
-
-    if (isTransportFailure(reply.get()))
-        throw TransferError(reply->errorString());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
+    };
+    const FileTransfer::Answer answer =
+        co_await FileTransfer::put(this, std::move(transfer), localPath, relay);
+    if (answer.status < 200 || answer.status > 299) {
         throw UploadError::serverError(QStringLiteral("Upload of ") + fileName + QStringLiteral(" failed. ") +
-                                       utf8OrEmpty(reply->readAll()));
+                                       utf8OrEmpty(answer.body));
     }
-    source.reset();
 
     const QJsonObject registerBody{{QStringLiteral("space_id"), targetId},
                                    {QStringLiteral("storage_path"), destination.storage_path},
@@ -134,20 +123,21 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
 
     const CloudFile file = makeCloudFile(registered.file);
     if (m_currentSpace && m_currentSpace->id == targetId) {
-        QList<CloudFile> files = m_files;
-        files.prepend(file);
-        setFiles(std::move(files));
+        // In place: a copy and a diff of the whole list per upload would make a folder's sync quadratic.
+        m_files.prepend(file);
+        m_filesModel->prepend(file);
+        emit filesChanged();
     }
     QList<CloudSpace> spaces = m_spaces;
     for (CloudSpace &space : spaces) {
         if (space.id == targetId) {
-            space.file_count += 1;
-            space.total_size += file.size;
+            space.file_count = saturatingAdd(space.file_count, 1);
+            space.total_size = saturatingAdd(space.total_size, file.size);
             break;
         }
     }
     setSpaces(std::move(spaces));
-    setTotalUsedBytes(m_totalUsedBytes + file.size);
+    setTotalUsedBytes(saturatingAdd(m_totalUsedBytes, file.size));
 
     if (copyLink)
         Clipboard::copyPlainText(file.share_url);

@@ -1,21 +1,19 @@
 // One-time carry-over of Spaces named in the legacy local state file.
 #include "cloud/CloudStorageService.h"
 
-#include <QDir>
+#include "platform/JsonValues.h"
+
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace {
 // Names of the Spaces in the legacy file; empty when it does not decode.
 QStringList legacySpaceNames(const QByteArray &content)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> document = parseObject(content);
+    if (!document)
         return {};
-    const QJsonValue spaces = document.object().value(QLatin1String("spaces"));
+    const QJsonValue spaces = document->value(QLatin1String("spaces"));
     if (!spaces.isArray())
         return {};
     QStringList names;
@@ -82,5 +80,6 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
         setLimitBytes(refreshed.usage.limit_bytes);
         applySpaces(refreshed.spaces, refreshed.usage.used_bytes);
     } catch (const std::exception &) {
+        // The migration reports nothing: the Spaces are created, and the next load lists them.
     }
 }

@@ -2,17 +2,8 @@
 
 namespace Log {
 
-const QLoggingCategory &storage()
-{
-    static const QLoggingCategory category("tolvoapp.storage", QtInfoMsg);
-    return category;
-}
-
-const QLoggingCategory &upload()
-{
-    static const QLoggingCategory category("tolvoapp.upload", QtInfoMsg);
-    return category;
-}
+Q_LOGGING_CATEGORY(storage, "tolvoapp.storage", QtInfoMsg)
+Q_LOGGING_CATEGORY(upload, "tolvoapp.upload", QtInfoMsg)
 
 void installMessagePattern()
 {

@@ -2,10 +2,11 @@
 
 #include <QLoggingCategory>
 
-// The client's log categories, all under "tolvoapp". Use with qCInfo / qCCritical.
+// The client's log categories, "tolvoapp.storage" and "tolvoapp.upload", at info level and above. Use
+// with qCInfo / qCCritical.
 namespace Log {
-const QLoggingCategory &storage();
-const QLoggingCategory &upload();
+Q_DECLARE_LOGGING_CATEGORY(storage)
+Q_DECLARE_LOGGING_CATEGORY(upload)
 // Makes every line carry its category and level ("tolvoapp.upload info: ...").
 void installMessagePattern();
 } // namespace Log

@@ -1,6 +1,6 @@
 #include "cloud/ServiceEndpoint.h"
 
-#include <QHostAddress>
+#include "platform/WebAddress.h"
 
 namespace ServiceEndpoint {
 
@@ -23,17 +23,10 @@ std::variant<QUrl, QString> validateBaseURL(const QString &text)
     if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
         return reject(QStringLiteral("it must not have a path."));
     url.setPath(QString());
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
+    if (WebAddress::isSecure(url))
         return url;
-    if (scheme == QLatin1String("http")) {
-        const QString host = url.host();
-        const QHostAddress address(host);
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-            (!address.isNull() && address.isLoopback()))
-            return url;
+    if (url.scheme().toLower() == QLatin1String("http"))
         return reject(QStringLiteral("plain http is allowed only on a loopback host; use https."));
-    }
     return reject(QStringLiteral("the scheme must be https."));
 }
 

@@ -6,14 +6,9 @@ namespace Iso8601 {
 
 QString format(const QDateTime &time)
 {
-    if (!time.isValid())
-        return {};
-    // Built by hand rather than with QDateTime::toString so no locale can touch the digits.
-    const QDateTime utc = time.toUTC();
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(),
-                             t.minute(), t.second());
+    // ISODate writes whole seconds and "Z" for UTC, and never asks a locale. Years past 9999 give nothing,
+    // which the parser would refuse anyway.
+    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
 
 std::optional<QDateTime> parse(const QString &text)

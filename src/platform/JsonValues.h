@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <optional>
 
@@ -14,3 +17,8 @@ inline std::optional<qint64> wholeNumber(const QJsonValue &value)
         return std::nullopt;
     return a;
 }
+
+// The top-level object of a JSON text; nothing when the bytes are not JSON or hold anything else.
+std::optional<QJsonObject> parseObject(const QByteArray &bytes);
+// The top-level array of a JSON text; nothing when the bytes are not JSON or hold anything else.
+std::optional<QJsonArray> parseArray(const QByteArray &bytes);

@@ -6,6 +6,26 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+bool fail(QString *error, const QString &reason, const QString &path)
+{
+    if (error)
+        *error =
+            path.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, QDir::toNativeSeparators(path));
+    return false;
+}
+
+bool removeFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (file.remove() || !file.exists())
+        return true;
+    return fail(error, file.errorString(), path);
+}
+} // namespace
 
 QString Preferences::defaultDirectory()
 {
@@ -28,6 +48,24 @@ QString Preferences::filePath(const QString &key) const
     return m_directory + u'/' + QString::fromLatin1(encoded);
 }
 
+QString Preferences::journalPath(const QString &key) const
+{
+    // No key's file name holds a '~' (see filePath), so a journal never takes the place of a value.
+    const QString path = filePath(key);
+    return path.isEmpty() ? path : path + QStringLiteral("~journal");
+}
+
+bool Preferences::makeDirectory(QString *error) const
+{
+    // Not QDir::mkpath, which does not say why it failed.
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(m_directory).toStdString()),
+                                        code);
+    if (!code)
+        return true;
+    return fail(error, QString::fromStdString(code.message()), m_directory);
+}
+
 std::optional<QByteArray> Preferences::data(const QString &key) const
 {
     const QString path = filePath(key);
@@ -42,26 +80,76 @@ std::optional<QByteArray> Preferences::data(const QString &key) const
     return bytes;
 }
 
-bool Preferences::setData(const QString &key, const QByteArray &value)
+bool Preferences::setData(const QString &key, const QByteArray &value, QString *error)
 {
     const QString path = filePath(key);
-    if (path.isEmpty() || !QDir().mkpath(m_directory))
+    if (path.isEmpty())
+        return fail(error, QStringLiteral("A preference needs a key"), {});
+    if (!makeDirectory(error))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(error, file.errorString(), path);
     if (file.write(value) != value.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(error, reason, path);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(error, file.errorString(), path);
+    // Only now: until the new value is in place, the old one and its records are the stored state.
+    return removeFile(journalPath(key), error);
 }
 
-bool Preferences::remove(const QString &key)
+bool Preferences::remove(const QString &key, QString *error)
 {
     const QString path = filePath(key);
     if (path.isEmpty())
         return true;
+    return removeFile(path, error) && removeFile(journalPath(key), error);
+}
+
+bool Preferences::appendRecord(const QString &key, const QByteArray &record, QString *error)
+{
+    Q_ASSERT(!record.contains('\n'));
+    const QString path = journalPath(key);
+    if (path.isEmpty())
+        return fail(error, QStringLiteral("A preference needs a key"), {});
+    if (!makeDirectory(error))
+        return false;
+    // Unbuffered, so the record reaches the system in one write before this returns. It is not synced to
+    // the disk: the system's page cache outlives a killed process, and only a crash of the whole system
+    // could lose the last records, which a sync per record would cost far more than it is worth.
     QFile file(path);
-    return file.remove() || !file.exists();
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(error, file.errorString(), path);
+    // A line that a crash left unfinished is cut off first, so that it does not run into this record.
+    const qint64 size = file.size();
+    char last = '\n';
+    if (size > 0 && (!file.seek(size - 1) || file.read(&last, 1) != 1))
+        return fail(error, file.errorString(), path);
+    if (last != '\n') {
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        if (!file.resize(bytes.lastIndexOf('\n') + 1))
+            return fail(error, file.errorString(), path);
+    }
+    const QByteArray line = record + '\n';
+    if (file.write(line) != line.size())
+        return fail(error, file.errorString(), path);
+    return true;
+}
+
+QList<QByteArray> Preferences::records(const QString &key) const
+{
+    const QString path = journalPath(key);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    // The last piece follows the last line break: empty, or a record that was never finished.
+    lines.removeLast();
+    return lines;
 }

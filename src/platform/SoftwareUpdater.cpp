@@ -1,9 +1,12 @@
 #include "platform/SoftwareUpdater.h"
 
+#include "platform/AppVersion.h"
+#include "platform/Formatters.h"
 #include "platform/Iso8601.h"
+#include "platform/JsonValues.h"
 #include "platform/Network.h"
+#include "platform/WebAddress.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,11 +22,6 @@ namespace {
 constexpr qint64 checkInterval = 24LL * 60 * 60 * 1000;
 
 using Outcome = UpdateCheckResult::Outcome;
-
-bool isWebUrl(const QUrl &url)
-{
-    return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
-}
 
 // A stored preference holds one JSON value; a top-level scalar parses only inside an array.
 std::optional<QJsonValue> storedValue(const std::optional<QByteArray> &bytes)
@@ -48,11 +46,10 @@ UpdateCheckResult failure(const QString &reason)
 UpdateCheckResult evaluateFeed(const QByteArray &body)
 {
     const UpdateCheckResult invalid = failure(SoftwareUpdater::tr("The update information is not valid."));
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseObject(body);
+    if (!parsed)
         return invalid;
-    const QJsonObject feed = document.object();
+    const QJsonObject &feed = *parsed;
     const QJsonValue versionValue = feed.value(QLatin1String("version"));
     const QJsonValue urlValue = feed.value(QLatin1String("url"));
     const QJsonValue notesValue = feed.value(QLatin1String("notes"));
@@ -65,12 +62,12 @@ UpdateCheckResult evaluateFeed(const QByteArray &body)
     const QVersionNumber available = QVersionNumber::fromString(versionText, &suffix);
     if (available.isNull() || suffix != versionText.size())
         return invalid;
-    // The feed is outside input: only a web page may be offered to the browser.
+    // The feed is outside input: only a web page reached safely may be offered to the browser.
     const QUrl url(urlValue.toString(), QUrl::StrictMode);
-    if (!isWebUrl(url))
+    if (!WebAddress::isSecure(url))
         return invalid;
 
-    const QString current = SoftwareUpdater::currentVersion();
+    const QString current = appVersion();
     // Trailing zeros carry no meaning: 1.2 and 1.2.0 are the same release.
     UpdateCheckResult result;
     if (QVersionNumber::compare(available.normalized(), QVersionNumber::fromString(current).normalized()) <=
@@ -97,7 +94,7 @@ UpdateCheckResult evaluateFeed(const QByteArray &body)
 QCoro::Task<UpdateCheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfiguration> sslConfiguration,
                                          std::chrono::milliseconds timeout)
 {
-    if (!isWebUrl(feedUrl))
+    if (!WebAddress::isSecure(feedUrl))
         co_return failure(SoftwareUpdater::tr("The update feed address is not valid."));
 
     QNetworkRequest request(feedUrl);
@@ -105,7 +102,10 @@ QCoro::Task<UpdateCheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfigu
         request.setSslConfiguration(*sslConfiguration);
     request.setTransferTimeout(int(timeout.count()));
     ReplyPtr reply(sharedNetworkManager()->get(request));
-    co_await reply.get();
+    const Answer answer = co_await readAnswer(reply.get());
+    if (answer.tooLarge)
+        co_return failure(SoftwareUpdater::tr("The update information is larger than %1.")
+                              .arg(Formatters::binaryByteCount(answerLimit)));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError) {
@@ -116,7 +116,7 @@ QCoro::Task<UpdateCheckResult> fetchFeed(QUrl feedUrl, std::optional<QSslConfigu
             reason = SoftwareUpdater::tr("The update server did not answer in time.");
         co_return failure(reason);
     }
-    co_return evaluateFeed(reply->readAll());
+    co_return evaluateFeed(answer.body);
 }
 } // namespace
 
@@ -125,11 +125,6 @@ QUrl SoftwareUpdater::defaultFeedUrl()
     const QByteArray configured = qgetenv("TOLVOAPP_UPDATE_FEED_URL");
     return QUrl(configured.isEmpty() ? QStringLiteral(TOLVOAPP_UPDATE_FEED_URL_DEFAULT)
                                      : QString::fromUtf8(configured));
-}
-
-QString SoftwareUpdater::currentVersion()
-{
-    return QStringLiteral(TOLVOAPP_VERSION);
 }
 
 SoftwareUpdater::SoftwareUpdater(QObject *parent) : SoftwareUpdater(Preferences(), defaultFeedUrl(), parent)

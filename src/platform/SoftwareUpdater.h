@@ -27,7 +27,6 @@ public:
 
     // TOLVOAPP_UPDATE_FEED_URL when set, else the built-in feed.
     static QUrl defaultFeedUrl();
-    static QString currentVersion();
 
     explicit SoftwareUpdater(QObject *parent = nullptr);
     SoftwareUpdater(Preferences preferences, QUrl feedUrl, QObject *parent = nullptr);

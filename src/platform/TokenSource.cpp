@@ -1,38 +1,8 @@
 #include "platform/TokenSource.h"
 
-#include <QLoggingCategory>
-#include <qt6keychain/keychain.h>
-
-namespace {
-Q_LOGGING_CATEGORY(lcToken, "tolvoapp.token")
-}
-
 void TokenSource::setToken(std::optional<QString> token)
 {
     m_hasValue = true;
     m_token = std::move(token);
     emit tokenChanged();
-}
-
-DesktopTokenSource::DesktopTokenSource(QObject *parent) : TokenSource(parent) {}
-
-void DesktopTokenSource::start()
-{
-    if (qEnvironmentVariableIsSet("TOLVOAPP_TOKEN")) {
-        setToken(qEnvironmentVariable("TOLVOAPP_TOKEN"));
-        return;
-    }
-    auto *job = new QKeychain::ReadPasswordJob(QStringLiteral("tolvoapp"), this);
-    job->setKey(QStringLiteral("token"));
-    job->setAutoDelete(true);
-    connect(job, &QKeychain::Job::finished, this, [this, job] {
-        if (job->error() == QKeychain::NoError) {
-            setToken(job->textData());
-            return;
-        }
-        if (job->error() != QKeychain::EntryNotFound)
-            qCWarning(lcToken).noquote() << "The desktop keyring could not be read:" << job->errorString();
-        setToken(std::nullopt);
-    });
-    job->start();
 }

@@ -2,7 +2,8 @@
 
 #include "platform/AppError.h"
 
-// A failed transfer of bytes (connection lost, time-out, unreadable file), with Qt's own text.
+// A failed transfer of bytes (connection lost, time-out, TLS refused, unreadable file), with the network
+// library's own text (Qt's, or libcurl's for the upload transfer).
 class TransferError : public AppError {
 public:
     explicit TransferError(QString text) : m_text(std::move(text)) {}

@@ -1,7 +1,6 @@
 #include "ValueListModel.h"
 
 #include <QMetaProperty>
-#include <QSet>
 
 #include <algorithm>
 
@@ -109,15 +108,13 @@ void ValueListModel::apply(QList<Entry> entries)
     newIds.reserve(entries.size());
     for (const Entry &entry : entries)
         newIds.insert(entry.id);
-    QSet<QString> oldIds;
-    oldIds.reserve(m_entries.size());
-    for (const Entry &entry : std::as_const(m_entries))
-        oldIds.insert(entry.id);
+    const QSet<QString> oldIds = m_ids;
 
     // A repeated id cannot say which row is which; such a list is shown as a whole new one.
     if (newIds.size() != entries.size() || oldIds.size() != m_entries.size()) {
         beginResetModel();
         m_entries = std::move(entries);
+        m_ids = std::move(newIds);
         endResetModel();
         if (count() != oldCount)
             emit countChanged();
@@ -180,7 +177,26 @@ void ValueListModel::apply(QList<Entry> entries)
         emit dataChanged(index(int(first)), index(int(last)));
         first = last + 1;
     }
+    m_ids = std::move(newIds);
 
     if (count() != oldCount)
         emit countChanged();
+}
+
+void ValueListModel::prependEntry(Entry entry)
+{
+    // A new, unique id makes the diff a single insertion at the top; anything else takes the whole diff.
+    if (m_ids.size() != m_entries.size() || m_ids.contains(entry.id)) {
+        QList<Entry> entries;
+        entries.reserve(m_entries.size() + 1);
+        entries.append(std::move(entry));
+        entries.append(m_entries);
+        apply(std::move(entries));
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, 0);
+    m_ids.insert(entry.id);
+    m_entries.prepend(std::move(entry));
+    endInsertRows();
+    emit countChanged();
 }

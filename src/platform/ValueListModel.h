@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QVariant>
 #include <functional>
 
@@ -44,6 +45,13 @@ public:
         apply(std::move(entries));
     }
 
+    // The same as setValues with `value` put in front of the current values, without the diff over the
+    // whole list that setValues would do.
+    template <typename T> void prepend(const T &value)
+    {
+        prependEntry(Entry{value.id, QVariant::fromValue(value)});
+    }
+
     int count() const { return int(m_entries.size()); }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -67,8 +75,10 @@ private:
     };
     void apply(QList<Entry> entries);
     int roleOf(const QByteArray &name) const;
+    void prependEntry(Entry entry);
 
     const QMetaObject *m_gadget;
     QList<ComputedRole> m_computedRoles;
     QList<Entry> m_entries;
+    QSet<QString> m_ids; // fewer than the entries when an id repeats
 };

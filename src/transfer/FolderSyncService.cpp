@@ -1,6 +1,7 @@
 #include "transfer/FolderSyncService.h"
 
 #include "cloud/CloudStorageService.h"
+#include "cloud/Log.h"
 #include "platform/Identifiers.h"
 #include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
@@ -25,22 +26,87 @@ std::optional<FolderSyncService::Fingerprint> decodeFingerprint(const QJsonValue
     return FolderSyncService::Fingerprint{*size, *modified, fileId.toString()};
 }
 
+QJsonObject encodeFingerprint(const FolderSyncService::Fingerprint &fingerprint)
+{
+    return QJsonObject{{QStringLiteral("size"), fingerprint.size},
+                       {QStringLiteral("modified"), fingerprint.modified},
+                       {QStringLiteral("fileId"), fingerprint.fileId}};
+}
+
 QByteArray encodeFingerprints(const FolderSyncService::FingerprintMap &map)
 {
     // Both maps iterate in key order, so every insert lands at the end of the sorted QJsonObject instead
-    // of shifting what came before (the map is written after every upload and may hold many paths).
+    // of shifting what came before.
     QJsonObject root;
     for (auto job = map.cbegin(); job != map.cend(); ++job) {
         QJsonObject paths;
-        for (auto entry = job->cbegin(); entry != job->cend(); ++entry) {
-            const QJsonObject fingerprint{{QStringLiteral("size"), entry->size},
-                                          {QStringLiteral("modified"), entry->modified},
-                                          {QStringLiteral("fileId"), entry->fileId}};
-            paths.insert(entry.key(), fingerprint);
-        }
+        for (auto entry = job->cbegin(); entry != job->cend(); ++entry)
+            paths.insert(entry.key(), encodeFingerprint(*entry));
         root.insert(job.key(), paths);
     }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+FolderSyncService::FingerprintMap decodeFingerprints(const std::optional<QByteArray> &data)
+{
+    if (!data)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    FolderSyncService::FingerprintMap map;
+    const QJsonObject root = document.object();
+    for (auto job = root.constBegin(); job != root.constEnd(); ++job) {
+        if (!job->isObject())
+            return {};
+        QMap<QString, FolderSyncService::Fingerprint> &paths = map[job.key()];
+        const QJsonObject entries = job->toObject();
+        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry) {
+            const std::optional<FolderSyncService::Fingerprint> fingerprint =
+                decodeFingerprint(entry.value());
+            if (!fingerprint)
+                return {};
+            paths.insert(entry.key(), *fingerprint);
+        }
+    }
+    return map;
+}
+
+// One upload in the journal: the fingerprint's keys plus "job" and "path".
+QByteArray encodeRecord(const QString &jobId, const QString &path,
+                        const FolderSyncService::Fingerprint &fingerprint)
+{
+    QJsonObject record = encodeFingerprint(fingerprint);
+    record.insert(QStringLiteral("job"), jobId);
+    record.insert(QStringLiteral("path"), path);
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+// Replays the recorded uploads in order; each sets one fingerprint, so replaying one twice does no harm.
+// Returns whether there were any.
+bool applyRecords(FolderSyncService::FingerprintMap &map, const QList<QByteArray> &records)
+{
+    for (const QByteArray &line : records) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const QJsonValue job = record.value(QLatin1String("job"));
+        const QJsonValue path = record.value(QLatin1String("path"));
+        const std::optional<FolderSyncService::Fingerprint> fingerprint = decodeFingerprint(record);
+        if (job.isString() && path.isString() && fingerprint)
+            map[job.toString()].insert(path.toString(), *fingerprint);
+    }
+    return !records.isEmpty();
+}
+
+const QString jobsNotSavedText = QStringLiteral("Could not save sync jobs: ");
+const QString progressNotSavedText = QStringLiteral("Could not save sync progress: ");
+
+bool reportFailure(const QString &text, const QString &reason, QString *error)
+{
+    qCWarning(Log::storage).noquote() << text + reason;
+    if (error)
+        *error = text + reason;
+    return false;
 }
 } // namespace
 
@@ -54,6 +120,18 @@ FolderSyncService::FolderSyncService(CloudStorageService *storageService, Prefer
 }
 
 FolderSyncService::~FolderSyncService() = default;
+
+QList<FolderSyncService::LocalFile> FolderSyncService::filesToUpload(const QList<LocalFile> &scanned,
+                                                                     const QMap<QString, Fingerprint> &known)
+{
+    QList<LocalFile> changed;
+    for (const LocalFile &file : scanned) {
+        const auto entry = known.constFind(file.relativePath);
+        if (entry == known.cend() || entry->size != file.size || entry->modified != file.modified)
+            changed.append(file);
+    }
+    return changed;
+}
 
 SyncStatus FolderSyncService::statusFor(const QString &jobId) const
 {
@@ -100,49 +178,50 @@ void FolderSyncService::loadJobs()
     scheduleTimers();
 }
 
-void FolderSyncService::saveJobs()
+bool FolderSyncService::saveJobs(QString *error)
 {
     QJsonArray array;
     for (const SyncJob &job : std::as_const(m_jobs))
         array.append(job.toJson());
-    m_preferences.setData(storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    QString reason;
+    if (!m_preferences.setData(storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact), &reason))
+        return reportFailure(jobsNotSavedText, reason, error);
+    return true;
 }
 
 FolderSyncService::FingerprintMap FolderSyncService::loadUploaded() const
 {
-    const std::optional<QByteArray> data = m_preferences.data(uploadedKey);
-    if (!data)
-        return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    FingerprintMap map;
-    const QJsonObject root = document.object();
-    for (auto job = root.constBegin(); job != root.constEnd(); ++job) {
-        if (!job->isObject())
-            return {};
-        QMap<QString, Fingerprint> &paths = map[job.key()];
-        const QJsonObject entries = job->toObject();
-        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry) {
-            const std::optional<Fingerprint> fingerprint = decodeFingerprint(entry.value());
-            if (!fingerprint)
-                return {};
-            paths.insert(entry.key(), *fingerprint);
-        }
-    }
+    FingerprintMap map = decodeFingerprints(m_preferences.data(uploadedKey));
+    applyRecords(map, m_preferences.records(uploadedKey));
     return map;
 }
 
-void FolderSyncService::saveUploaded()
+bool FolderSyncService::saveUploaded(QString *error)
 {
-    m_preferences.setData(uploadedKey, encodeFingerprints(uploaded()));
+    QString reason;
+    if (!m_preferences.setData(uploadedKey, encodeFingerprints(uploaded()), &reason))
+        return reportFailure(progressNotSavedText, reason, error);
+    return true;
+}
+
+bool FolderSyncService::recordUpload(const QString &jobId, const QString &path,
+                                     const Fingerprint &fingerprint, QString *error)
+{
+    QString reason;
+    if (!m_preferences.appendRecord(uploadedKey, encodeRecord(jobId, path, fingerprint), &reason))
+        return reportFailure(progressNotSavedText, reason, error);
+    return true;
 }
 
 FolderSyncService::FingerprintMap &FolderSyncService::uploaded()
 {
-    if (!m_uploaded)
-        m_uploaded = loadUploaded();
+    if (!m_uploaded) {
+        m_uploaded = decodeFingerprints(m_preferences.data(uploadedKey));
+        // Uploads recorded by a run that never reached its end go into the stored map now, so that the
+        // journal does not grow from one crash to the next.
+        if (applyRecords(*m_uploaded, m_preferences.records(uploadedKey)))
+            saveUploaded();
+    }
     return *m_uploaded;
 }
 
@@ -185,7 +264,10 @@ void FolderSyncService::addJob(const QString &name, const QUrl &folderURL, const
     QList<SyncJob> jobs = m_jobs;
     jobs.append(job);
     setJobs(std::move(jobs));
-    saveJobs();
+    // The job runs all the same for as long as the program does; its row says that it will not come back.
+    QString error;
+    if (!saveJobs(&error))
+        setStatus(job.id, SyncStatus::error(error));
     scheduleTimers();
     startMainThreadTask(this, [this, job] { runSync(job); });
 }
@@ -199,6 +281,7 @@ void FolderSyncService::removeJob(const SyncJob &job)
     setJobs(std::move(jobs));
     removeStatus(id);
     uploaded().remove(id);
+    // A failed write is only logged: the job has no row left to show it.
     saveUploaded();
     saveJobs();
 }
@@ -213,7 +296,9 @@ void FolderSyncService::toggleJob(const SyncJob &job)
     stored.isEnabled = !stored.isEnabled;
     const bool enabled = stored.isEnabled;
     setJobs(std::move(jobs));
-    saveJobs();
+    QString error;
+    if (!saveJobs(&error))
+        setStatus(job.id, SyncStatus::error(error));
     scheduleTimers();
     if (enabled)
         startRun(job.id);

@@ -3,6 +3,7 @@
 #include "cloud/CloudSpace.h"
 #include "platform/Preferences.h"
 #include "platform/ValueListModel.h"
+#include "transfer/FolderScan.h"
 #include "transfer/SyncJob.h"
 #include "transfer/SyncStatus.h"
 
@@ -42,14 +43,7 @@ public:
     // Job id, then relative path inside the job's folder.
     using FingerprintMap = QMap<QString, QMap<QString, Fingerprint>>;
 
-    // One file found by the folder scan.
-    struct LocalFile {
-        QUrl url;
-        QString relativePath; // "/"-separated, no leading "/"
-        qint64 size = 0;
-        qint64 modified = 0; // whole seconds since the epoch, truncated toward zero
-        friend bool operator==(const LocalFile &, const LocalFile &) = default;
-    };
+    using LocalFile = FolderScan::LocalFile;
 
     // Loads the stored jobs and schedules their timers; starts no run. The storage service is not owned
     // and must outlive this service.
@@ -75,9 +69,12 @@ public:
     QTimer *timer(const QString &jobId) const { return m_timers.value(jobId); }
 
     void loadJobs();
-    void saveJobs();
+    // The writes below log a failure and, when asked, put the user's text for it in *error.
+    bool saveJobs(QString *error = nullptr);
+    // The stored map with the uploads recorded after it was written.
     FingerprintMap loadUploaded() const;
-    void saveUploaded();
+    // Writes the whole map, which takes in the uploads recorded one by one since the last write.
+    bool saveUploaded(QString *error = nullptr);
     void scheduleTimers();
 
     // Adds an enabled job for the folder and starts its first run, whatever its frequency.
@@ -96,10 +93,6 @@ public:
     // Returns at once when the job is gone or already running. Never throws.
     QCoro::Task<void> runSync(SyncJob job);
 
-    // Regular, non-hidden files below the folder (symbolic links neither followed nor taken, temporary
-    // download and office lock names left out, files written in the last 5 seconds left for a later
-    // run), sorted by relative path in Unicode scalar order of its canonical composition.
-    static QList<LocalFile> scanFolder(const QUrl &folder);
     // The scanned files, in scan order, whose size or modification second differs from their
     // fingerprint or that have none.
     static QList<LocalFile> filesToUpload(const QList<LocalFile> &scanned,
@@ -112,6 +105,9 @@ signals:
 
 private:
     FingerprintMap &uploaded();
+    // Stores the fingerprint of one upload at a cost that does not grow with the map.
+    bool recordUpload(const QString &jobId, const QString &path, const Fingerprint &fingerprint,
+                      QString *error);
     std::optional<qsizetype> indexOfJob(const QString &id) const;
     void startRun(const QString &jobId);
     void setJobs(QList<SyncJob> jobs);

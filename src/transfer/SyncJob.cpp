@@ -2,29 +2,7 @@
 
 #include "platform/Formatters.h"
 #include "platform/Iso8601.h"
-#include "platform/JsonValues.h"
-
-#include <QJsonValue>
-
-namespace {
-bool readText(const QJsonObject &object, const char *key, QString &out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool readInteger(const QJsonObject &object, const char *key, qint64 &out)
-{
-    const std::optional<qint64> number = wholeNumber(object.value(QLatin1String(key)));
-    if (!number)
-        return false;
-    out = *number;
-    return true;
-}
-} // namespace
+#include "platform/JsonFields.h"
 
 QUrl SyncJob::localFolderURL() const
 {
@@ -47,36 +25,21 @@ QString SyncJob::lastSyncDisplay(const QDateTime &now) const
 
 std::optional<SyncJob> SyncJob::fromJson(const QJsonValue &json)
 {
-    if (!json.isObject())
-        return std::nullopt;
-    const QJsonObject object = json.toObject();
+    JsonFields f(json);
     SyncJob job;
-    QString frequency;
-    if (!readText(object, "id", job.id) || !readText(object, "name", job.name) ||
-        !readText(object, "localFolderPath", job.localFolderPath) ||
-        !readText(object, "targetSpaceId", job.targetSpaceId) ||
-        !readText(object, "targetSpaceName", job.targetSpaceName) ||
-        !readText(object, "frequency", frequency))
-        return std::nullopt;
-    const std::optional<SyncFrequency> schedule = SyncFrequencies::fromRawValue(frequency);
+    job.id = f.text("id");
+    job.name = f.text("name");
+    job.localFolderPath = f.text("localFolderPath");
+    job.targetSpaceId = f.text("targetSpaceId");
+    job.targetSpaceName = f.text("targetSpaceName");
+    const std::optional<SyncFrequency> schedule = SyncFrequencies::fromRawValue(f.text("frequency"));
     if (!schedule)
-        return std::nullopt;
-    job.frequency = *schedule;
-
-    const QJsonValue enabled = object.value(QLatin1String("isEnabled"));
-    if (!enabled.isBool())
-        return std::nullopt;
-    job.isEnabled = enabled.toBool();
-
-    const QJsonValue timestamp = object.value(QLatin1String("lastSyncTimestamp"));
-    if (timestamp.isString())
-        job.lastSyncTimestamp = timestamp.toString();
-    else if (!timestamp.isUndefined() && !timestamp.isNull())
-        return std::nullopt;
-
-    if (!readInteger(object, "totalFilesSynced", job.totalFilesSynced))
-        return std::nullopt;
-    return job;
+        f.fail();
+    job.frequency = schedule.value_or(SyncFrequency::manualOnly);
+    job.isEnabled = f.boolean("isEnabled");
+    job.lastSyncTimestamp = f.optionalText("lastSyncTimestamp");
+    job.totalFilesSynced = f.integer("totalFilesSynced");
+    return f.result(job);
 }
 
 QJsonObject SyncJob::toJson() const

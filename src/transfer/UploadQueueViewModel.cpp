@@ -44,7 +44,7 @@ qsizetype UploadQueueViewModel::indexOf(const QString &id) const
 }
 
 QStringList UploadQueueViewModel::enqueue(const QList<QUrl> &urls, std::optional<QString> spaceId,
-                                          FileExpiryOption expiry)
+                                          FileExpiryOption /*expiry*/)
 {
     QStringList ids;
     for (const QUrl &url : urls) {
@@ -59,22 +59,21 @@ QStringList UploadQueueViewModel::enqueue(const QList<QUrl> &urls, std::optional
         setTasks(std::move(tasks));
         ids.append(task.id);
     }
-    processQueue(expiry);
+    processQueue();
     return ids;
 }
 
-void UploadQueueViewModel::processQueue(FileExpiryOption expiry)
+void UploadQueueViewModel::processQueue()
 {
     if (m_isUploading)
         return;
     // Claimed before the task runs, so a second call in the meantime cannot start a second upload.
     setUploading(true);
-    startMainThreadTask(this, [this, expiry] { runNext(expiry); });
+    startMainThreadTask(this, [this] { runNext(); });
 }
 
-QCoro::Task<void> UploadQueueViewModel::runNext(FileExpiryOption expiry)
+QCoro::Task<void> UploadQueueViewModel::runNext()
 {
-    Q_UNUSED(expiry)
     qsizetype index = -1;
     for (qsizetype i = 0; i < m_tasks.size(); ++i) {
         if (m_tasks[i].status.kind() == UploadStatus::Kind::queued) {

@@ -29,12 +29,12 @@ public:
     ValueListModel *tasksModel() const { return m_tasksModel; }
     CloudStorageService *storageService() const { return m_storageService; }
 
-    // Queues one task per URL and starts processing; returns the new ids in URL order. The expiry is
-    // carried along but no request takes a retention yet.
+    // Queues one task per URL and starts processing; returns the new ids in URL order. The expiry goes no
+    // further: no request of the service takes a retention.
     QStringList enqueue(const QList<QUrl> &urls, std::optional<QString> spaceId,
                         FileExpiryOption expiry = FileExpiryOption::never);
     // Starts the first queued task unless an upload of the queue is under way.
-    void processQueue(FileExpiryOption expiry = FileExpiryOption::never);
+    void processQueue();
     void retry(const QString &taskId);
     void clearCompleted();
 
@@ -43,7 +43,7 @@ signals:
     void isUploadingChanged();
 
 private:
-    QCoro::Task<void> runNext(FileExpiryOption expiry);
+    QCoro::Task<void> runNext();
     qsizetype indexOf(const QString &id) const;
     void setTasks(QList<UploadTask> tasks);
     void setUploading(bool uploading);

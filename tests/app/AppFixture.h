@@ -6,8 +6,8 @@
 #include "cloud/CloudFixture.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -40,9 +40,7 @@ struct AppFixture {
     // A local file in the fixture's folder, for uploads and drops.
     QUrl file(const QString &name, const QByteArray &content = "data")
     {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
+        writeFile(dir.filePath(name), content);
         return QUrl::fromLocalFile(dir.filePath(name));
     }
 

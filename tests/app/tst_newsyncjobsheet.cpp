@@ -119,7 +119,9 @@ private slots:
         QCOMPARE(f.property("folderText", "color").value<QColor>(), QColor("#0F172A"));
         QCOMPARE(f.text("jobNameField"), "Work");
         QVERIFY(f.item("startSyncingButton")->isEnabled());
-        pressDown(f, "spacePicker", 1);
+        QVERIFY(f.click(f.item("spacePicker")));
+        QTRY_VERIFY(f.item("pickerEntry:Photos"));
+        QVERIFY(f.click(f.item("pickerEntry:Photos")));
         pressDown(f, "frequencyPicker", 4);
         QCOMPARE(f.property("spacePicker", "displayText").toString(), "Photos");
         QCOMPARE(f.property("frequencyPicker", "displayText").toString(), "Manual Only");

@@ -2,6 +2,7 @@
 #include "app/UpdaterService.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
+#include "platform/AppVersion.h"
 #include "platform/Formatters.h"
 #include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
@@ -68,39 +69,39 @@ private slots:
     }
 
     // The switch writes the updater's own flag and nothing else; the tab shows what the updater holds.
-    void automaticChecksSwitch()
+    void automaticChecksToggle()
     {
         ViewFixture f;
         QVERIFY(f.show("SettingsView", {860, 580}));
         UpdaterService *updater = f.app->updaterService();
-        QCOMPARE(f.property("automaticChecksSwitch", "text").toString(),
+        QCOMPARE(f.property("automaticChecksToggle", "text").toString(),
                  "Automatically check for updates daily");
-        QVERIFY(!f.property("automaticChecksSwitch", "checked").toBool());
+        QVERIFY(!f.property("automaticChecksToggle", "checked").toBool());
 
-        QVERIFY(f.click(f.item("automaticChecksSwitch")));
+        QVERIFY(f.click(f.item("automaticChecksToggle")));
         QVERIFY(updater->automaticChecksEnabled());
         QVERIFY(
             SoftwareUpdater(Preferences(f.dir.filePath("prefs")), QUrl()).automaticallyChecksForUpdates());
         QVERIFY(f.server.requests("GET", feedPath).isEmpty());
         QCOMPARE(f.text("lastCheckText"), "Never checked");
 
-        QVERIFY(f.click(f.item("automaticChecksSwitch")));
+        QVERIFY(f.click(f.item("automaticChecksToggle")));
         QVERIFY(!updater->automaticChecksEnabled());
-        QVERIFY(!f.property("automaticChecksSwitch", "checked").toBool());
+        QVERIFY(!f.property("automaticChecksToggle", "checked").toBool());
 
         updater->setAutomaticChecksEnabled(true);
         QVERIFY(f.show("SettingsView", {860, 580}));
-        QVERIFY(f.property("automaticChecksSwitch", "checked").toBool());
+        QVERIFY(f.property("automaticChecksToggle", "checked").toBool());
     }
 
     // "Check for Updates" is off while the check runs; afterwards the tab tells when it ran.
     void checkForUpdates()
     {
         ViewFixture f;
-        f.server.setStaticRoute(feedPath, 200,
-                                QJsonDocument(QJsonObject{{"version", SoftwareUpdater::currentVersion()},
-                                                          {"url", "https://downloads.example/tolvo"}})
-                                    .toJson());
+        f.server.setStaticRoute(
+            feedPath, 200,
+            QJsonDocument(QJsonObject{{"version", appVersion()}, {"url", "https://downloads.example/tolvo"}})
+                .toJson());
         tolvotest::Fault slow;
         slow.delayMs = 300;
         f.server.setFault("GET", feedPath, slow);

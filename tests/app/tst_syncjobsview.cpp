@@ -186,9 +186,13 @@ private slots:
     void runShowsItsProgress()
     {
         ViewFixture f;
-        storeJobs(f, {job(f, 1, folderWith(f, "Work", {"a.txt", "b.txt"}))});
+        storeJobs(f, {job(f, 1, folderWith(f, "Work", {"a.txt", "b.txt"})),
+                      job(f, 2, f.dir.filePath("Elsewhere"), false)});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         f.slowUploads(300);
+        // The run touches its own row only.
+        QSignalSpy otherStatus(f.item(row("job-2")), SIGNAL(statusChanged()));
+        QSignalSpy otherJob(f.item(row("job-2")), SIGNAL(modelDataChanged()));
 
         QQuickItem *fileText = inRow(f, "job-1", "syncCurrentFile");
         QQuickItem *bar = inRow(f, "job-1", "syncProgress");
@@ -222,6 +226,8 @@ private slots:
         QVERIFY(progressSeen.contains(0.5));
         QCOMPARE(rowText(f, "job-1", "jobFilesSynced"), "\u2022 2 files synced");
         QCOMPARE(f.server.files(f.space).size(), 2);
+        QCOMPARE(otherStatus.count(), 0);
+        QCOMPARE(otherJob.count(), 0);
     }
 
     // Deleting a running job takes its row away at once; the run goes on to its end.
@@ -235,8 +241,9 @@ private slots:
         QVERIFY(f.click(inRow(f, "job-1", "syncNowButton")));
         QTRY_COMPARE(rowText(f, "job-1", "syncCurrentFile"), "a.txt");
         QVERIFY(f.click(inRow(f, "job-1", "deleteButton")));
-        QVERIFY(!f.item(row("job-1")));
+        QCOMPARE(f.property("jobsList", "count").toInt(), 0);
         QVERIFY(f.item("emptyState")->isVisible());
+        QTRY_VERIFY(!f.item(row("job-1")));
         QVERIFY(!f.item("syncAllButton")->isVisible());
 
         QTRY_COMPARE(f.server.files(f.space).size(), 1);

@@ -1,6 +1,7 @@
 // The update dialog, opened by its host for what the updater reports, with the loopback service as feed.
 #include "app/UpdaterService.h"
 #include "app/ViewFixture.h"
+#include "platform/AppVersion.h"
 #include "platform/SoftwareUpdater.h"
 
 #include <QDesktopServices>
@@ -55,7 +56,7 @@ private slots:
         QTest::addColumn<QColor>("tint");
         QTest::addColumn<bool>("download");
 
-        const QString current = SoftwareUpdater::currentVersion();
+        const QString current = appVersion();
         QTest::newRow("newer") << 200 << feed("99.1", "Faster <b>uploads</b>.")
                                << QStringLiteral("TolvoCloud 99.1 is available. You have %1.\n\n"
                                                  "Faster <b>uploads</b>.\n\n"
@@ -130,7 +131,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("up to date") << feed(SoftwareUpdater::currentVersion()) << false;
+        QTest::newRow("up to date") << feed(appVersion()) << false;
         QTest::newRow("newer") << feed("99.0") << true;
     }
     void automaticCheckSpeaksOnlyOfNewerVersions()

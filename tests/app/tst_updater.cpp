@@ -1,4 +1,5 @@
 #include "app/UpdaterService.h"
+#include "platform/AppVersion.h"
 #include "platform/Iso8601.h"
 #include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
@@ -51,6 +52,8 @@ private slots:
     void checkShowsItsOutcome();
     void newerVersionCarriesItsRelease();
     void silentServerTimesOut();
+    void feedAddressMustBeSecure_data();
+    void feedAddressMustBeSecure();
     void canCheckFollowsTheRunningCheck();
     void automaticFlagLivesInTheUpdater();
     void automaticScheduleFollowsLastCheck_data();
@@ -81,7 +84,7 @@ void TestUpdater::cleanup()
 
 void TestUpdater::lastCheckDateIsReadAtConstruction()
 {
-    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    server->setStaticRoute(feedPath, 200, feed(appVersion()));
     std::optional<QDateTime> checked;
     {
         UpdaterService first(prefsDir(), feedUrl());
@@ -111,7 +114,7 @@ void TestUpdater::checkShowsItsOutcome_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QStringList>("fragments");
 
-    const QString current = SoftwareUpdater::currentVersion();
+    const QString current = appVersion();
     const QString invalid = QStringLiteral("The update information is not valid.");
     using QTest::newRow;
 
@@ -126,7 +129,7 @@ void TestUpdater::checkShowsItsOutcome_data()
                                           "distribution's package manager.")};
     newRow("markup in notes stays text")
         << 200
-        << feed(QStringLiteral("99.0"), QStringLiteral("http://downloads.example/"),
+        << feed(QStringLiteral("99.0"), QStringLiteral("https://downloads.example/"),
                 QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>"))
         << false << Outcome::updateAvailable
         << QStringList{QStringLiteral("<img src=\"http://tracker.example/x.png\"><b>bold</b>")};
@@ -145,6 +148,9 @@ void TestUpdater::checkShowsItsOutcome_data()
                         << QStringList{QStringLiteral("HTTP 404")};
     newRow("connection closed mid-answer") << 200 << QByteArray() << true << Outcome::failed
                                            << QStringList{QStringLiteral("Could not check for updates.")};
+    newRow("endless") << 200 << QByteArray("endless") << false << Outcome::failed
+                      << QStringList{QStringLiteral("Could not check for updates. The update information is "
+                                                    "larger than 4 MB.")};
     newRow("not JSON") << 200 << QByteArray("<html>latest</html>") << false << Outcome::failed
                        << QStringList{invalid};
     newRow("array") << 200 << QByteArray(R"(["99.0.0"])") << false << Outcome::failed << QStringList{invalid};
@@ -160,6 +166,13 @@ void TestUpdater::checkShowsItsOutcome_data()
                      << QStringList{invalid};
     newRow("file url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("file:///usr/bin/tolvo"))
                        << false << Outcome::failed << QStringList{invalid};
+    newRow("plain http url") << 200
+                             << feed(QStringLiteral("99.0.0"), QStringLiteral("http://downloads.example/"))
+                             << false << Outcome::failed << QStringList{invalid};
+    newRow("loopback http url") << 200
+                                << feed(QStringLiteral("99.0.0"), QStringLiteral("http://127.0.0.1:8080/get"))
+                                << false << Outcome::updateAvailable
+                                << QStringList{QStringLiteral("Get it from http://127.0.0.1:8080/get")};
     newRow("script url") << 200 << feed(QStringLiteral("99.0.0"), QStringLiteral("javascript:alert(1)"))
                          << false << Outcome::failed << QStringList{invalid};
     newRow("notes not text") << 200
@@ -179,6 +192,10 @@ void TestUpdater::checkShowsItsOutcome()
     if (closeConnection) {
         Fault fault;
         fault.closeConnection = true;
+        server->setFault(QStringLiteral("GET"), feedPath, fault);
+    } else if (body == "endless") {
+        Fault fault;
+        fault.bulkBytes = -1;
         server->setFault(QStringLiteral("GET"), feedPath, fault);
     } else {
         server->setStaticRoute(feedPath, status, body);
@@ -249,9 +266,29 @@ void TestUpdater::silentServerTimesOut()
     QVERIFY(updater.canCheckForUpdates());
 }
 
+void TestUpdater::feedAddressMustBeSecure_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("plain http elsewhere") << QUrl(QStringLiteral("http://updates.example/latest.json"));
+    QTest::newRow("file") << QUrl(QStringLiteral("file:///tmp/latest.json"));
+    QTest::newRow("no host") << QUrl(QStringLiteral("https:///latest.json"));
+}
+
+void TestUpdater::feedAddressMustBeSecure()
+{
+    QFETCH(QUrl, url);
+    SoftwareUpdater updater(Preferences(prefsDir()), url);
+    QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+    updater.checkForUpdates();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(resultAt(finished, 0).outcome, Outcome::failed);
+    QCOMPARE(resultAt(finished, 0).text,
+             QStringLiteral("Could not check for updates. The update feed address is not valid."));
+}
+
 void TestUpdater::canCheckFollowsTheRunningCheck()
 {
-    server->setStaticRoute(feedPath, 200, feed(SoftwareUpdater::currentVersion()));
+    server->setStaticRoute(feedPath, 200, feed(appVersion()));
     Fault slow;
     slow.delayMs = 300;
     server->setFault(QStringLiteral("GET"), feedPath, slow);
@@ -367,7 +404,7 @@ void TestUpdater::automaticCheckSpeaksOnlyOfNewerVersions_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Outcome>("outcome");
 
-    QTest::newRow("up to date") << 200 << feed(SoftwareUpdater::currentVersion()) << Outcome::upToDate;
+    QTest::newRow("up to date") << 200 << feed(appVersion()) << Outcome::upToDate;
     QTest::newRow("failed") << 503 << QByteArray() << Outcome::failed;
     QTest::newRow("newer") << 200 << feed(QStringLiteral("99.0.0")) << Outcome::updateAvailable;
 }

@@ -1,21 +1,13 @@
 // The one-time carry-over of Spaces from the legacy state file, run by a Space list load.
 #include "CloudFixture.h"
+#include "support/TestFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtTest>
 
 using tolvotest::Fault;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 QByteArray legacy(const QStringList &names)
 {
     QByteArray json = R"({"version":2,"spaces":[)";

@@ -23,10 +23,11 @@ std::optional<UploadError> failureOf(CloudStorageService &service, QString metho
     return std::nullopt;
 }
 
-std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path)
+std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path,
+                                       CloudStorageService::Query query = {})
 {
     try {
-        await(service.send(method, path));
+        await(service.send(method, path, query));
     } catch (const UploadError &error) {
         return error;
     }
@@ -74,22 +75,30 @@ private slots:
         QVERIFY(f.server.spaces().isEmpty());
     }
 
-    void queryValuesAreEncoded()
+    void queryValuesArriveAsGiven_data()
     {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("wire"); // the query as it must be sent
+        QTest::newRow("escape look-alike") << "50%41" << QByteArray("id=50%2541");
+        QTest::newRow("plus and lone percent") << "a+b%" << QByteArray("id=a%2Bb%25");
+        QTest::newRow("escaped plus") << "%2B" << QByteArray("id=%252B");
+        QTest::newRow("delimiters") << "a&c=d e/f?g#h" << QByteArray("id=a%26c%3Dd%20e%2Ff%3Fg%23h");
+        QTest::newRow("sub-delimiters") << "!$'()*,;" << QByteArray("id=%21%24%27%28%29%2A%2C%3B");
+        QTest::newRow("unreserved") << "Az09-._~" << QByteArray("id=Az09-._~");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("ü") << QByteArray("id=%C3%BC");
+    }
+
+    void queryValuesArriveAsGiven()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, wire);
         CloudFixture f;
-        const QString awkward = "a+b&c=d e/ü";
-        const auto error = [&]() -> std::optional<UploadError> {
-            try {
-                await(f.service.send("DELETE", "/api/desktop/files", {{"id", awkward}}));
-            } catch (const UploadError &e) {
-                return e;
-            }
-            return std::nullopt;
-        }();
-        QVERIFY(error); // no such file
-        const auto sent = f.server.requests("DELETE", "/api/desktop/files").first();
-        QCOMPARE(sent.query.size(), 1);
-        QCOMPARE(sent.queryValue("id"), awkward);
+        QVERIFY(sendFailure(f.service, "DELETE", "/api/desktop/files", {{"id", value}})); // no such file
+        const auto sent = f.server.requests("DELETE", "/api/desktop/files");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().rawTarget, "/api/desktop/files?" + QString::fromLatin1(wire));
+        QCOMPARE(sent.first().query.size(), 1);
+        QCOMPARE(sent.first().queryValue("id"), value);
     }
 
     void tokenRules()
@@ -201,6 +210,103 @@ private slots:
         error = failureOf<SpacesResponse>(nowhere, "GET", "/api/desktop/space");
         QVERIFY(error);
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
+    }
+
+    void answersAreReadUpToTheLimit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("bulkBytes");
+        QTest::addColumn<QString>("message"); // empty: the request succeeds
+        // JSON padded with blanks to an exact size.
+        const auto padded = [](QByteArray json, qint64 size) {
+            return json + QByteArray(size - json.size(), ' ');
+        };
+        const QByteArray list = R"({"spaces":[],"usage":{"used_bytes":0,"limit_bytes":1}})";
+        const QByteArray error = R"({"error":"read whole"})";
+        const QString tooLarge = "The service's answer was larger than 4 MB and was not read.";
+
+        QTest::newRow("list at the limit") << 200 << padded(list, answerLimit) << qint64(0) << "";
+        QTest::newRow("list a byte over") << 200 << padded(list, answerLimit + 1) << qint64(0) << tooLarge;
+        QTest::newRow("error at the limit") << 500 << padded(error, answerLimit) << qint64(0) << "read whole";
+        QTest::newRow("error a byte over") << 500 << padded(error, answerLimit + 1) << qint64(0) << tooLarge;
+        QTest::newRow("1 GiB announced") << 200 << QByteArray() << (qint64(1) << 30) << tooLarge;
+        QTest::newRow("endless") << 200 << QByteArray() << qint64(-1) << tooLarge;
+        QTest::newRow("endless error") << 413 << QByteArray() << qint64(-1) << tooLarge;
+    }
+
+    void answersAreReadUpToTheLimit()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, bulkBytes);
+        QFETCH(QString, message);
+        CloudFixture f;
+        // Not a type the service compresses: Qt 6.4 cuts brotli answers of just over 4 MiB down to 4 MiB.
+        Fault fault{status, body, "application/octet-stream"};
+        fault.bulkBytes = bulkBytes;
+        f.server.setFault("GET", "/api/desktop/space", fault);
+        const auto error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        if (message.isEmpty()) {
+            QVERIFY(!error);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::serverError);
+        QCOMPARE(error->message(), message);
+    }
+
+    void everyCallGoesOutOnce_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("https");
+        QTest::newRow("list Spaces") << "GET"
+                                     << "/api/desktop/space" << false;
+        QTest::newRow("create Space") << "POST"
+                                      << "/api/desktop/space" << false;
+        QTest::newRow("create Space, https") << "POST"
+                                             << "/api/desktop/space" << true;
+        QTest::newRow("list files") << "GET"
+                                    << "/api/desktop/files" << false;
+        QTest::newRow("delete file") << "DELETE"
+                                     << "/api/desktop/files" << false;
+    }
+
+    // The service carries the call out and the connection closes before any answer: the client reports the
+    // failed transfer and sends nothing again (a second "create" would make a second Space).
+    void everyCallGoesOutOnce()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(bool, https);
+        tolvotest::LoopbackService::Options options;
+        options.https = https;
+        CloudFixture f(options);
+        const QString spaceId = f.server.addSpace("Existing");
+        const QString fileId = f.server.addFile(spaceId, "a.txt", "alpha");
+        Fault drop;
+        drop.dropAnswer = true;
+        f.server.setFault(method, path, drop);
+
+        CloudStorageService::Query query;
+        std::optional<QJsonObject> body;
+        if (path == "/api/desktop/files")
+            query = {{method == "GET" ? "space_id" : "id", method == "GET" ? spaceId : fileId}};
+        if (method == "POST")
+            body = QJsonObject{{"name", "New"}};
+        std::optional<UploadError> error;
+        try {
+            await(f.service.send(method, path, query, body));
+        } catch (const UploadError &e) {
+            error = e;
+        }
+
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(f.server.spaces().size(), method == "POST" ? 2 : 1);
+        QCOMPARE(f.server.files().size(), method == "DELETE" ? 0 : 1);
     }
 
     void httpsWithAnInjectedTrust()

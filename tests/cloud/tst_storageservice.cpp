@@ -247,6 +247,14 @@ private slots:
         QTest::addColumn<QString>("token"); // empty: generated
         QTest::newRow("link") << "https://x.test/tolvo/AbC123"
                               << "AbC123";
+        QTest::newRow("trailing slash") << "https://x.test/tolvo/AbC123/"
+                                        << "AbC123";
+        QTest::newRow("slashes and a query") << "https://x.test/tolvo/AbC123//?ref=mail"
+                                             << "AbC123";
+        QTest::newRow("escaped") << "https://x.test/tolvo/a%2Fb%20c/"
+                                 << "a/b c";
+        QTest::newRow("origin only") << "https://x.test/"
+                                     << "";
         QTest::newRow("not a url") << "not a url at all"
                                    << "";
         QTest::newRow("empty") << ""

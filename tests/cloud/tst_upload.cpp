@@ -1,10 +1,13 @@
 // The three-step upload: upload URL, streamed PUT, registration, and the bookkeeping afterwards.
 #include "CloudFixture.h"
 #include "platform/TransferError.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using tolvotest::Fault;
@@ -12,11 +15,8 @@ using tolvotest::Fault;
 namespace {
 QUrl makeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(content);
-    return QUrl::fromLocalFile(path);
+    writeFile(dir.filePath(name), content);
+    return QUrl::fromLocalFile(dir.filePath(name));
 }
 
 // The thrown error of an upload, or nothing when it succeeded.
@@ -130,8 +130,11 @@ private slots:
         const auto put = f.server.requests("PUT", "/upload").first();
         QCOMPARE(put.header("Content-Type"), "image/jpeg");
         QCOMPARE(put.header("x-upsert"), "false");
+        QCOMPARE(put.header("Content-Length"), QByteArray::number(content.size()));
+        QCOMPARE(put.bodySize, content.size());
         QVERIFY(!put.hasHeader("Authorization"));
-        QVERIFY(!put.header("User-Agent").contains("TolvoCloud"));
+        QVERIFY(!put.hasHeader("User-Agent"));
+        QVERIFY(!put.hasHeader("Expect"));
         const auto registration = f.server.requests("POST", "/api/desktop/files").first().jsonBody();
         QCOMPARE(registration.value("space_id").toString(), a);
         QCOMPARE(registration.value("file_name").toString(), "PHOTO.JPG");
@@ -189,6 +192,48 @@ private slots:
         QCOMPARE(f.service.totalUsedBytes(), 999);
     }
 
+    void sumsStopAtTheEndsOfTheRange_data()
+    {
+        QTest::addColumn<qint64>("before"); // the Space's count and size and the bytes in use
+        QTest::addColumn<qint64>("registered");
+        QTest::addColumn<qint64>("bytes"); // the Space's size and the bytes in use afterwards
+        QTest::addColumn<qint64>("count");
+        const qint64 min = std::numeric_limits<qint64>::min(), max = std::numeric_limits<qint64>::max();
+        QTest::newRow("near the top") << max - 1 << qint64(1000) << max << max;
+        QTest::newRow("at the top") << max << qint64(1) << max << max;
+        QTest::newRow("near the bottom") << min + 1 << qint64(-1000) << min << min + 2;
+    }
+
+    void sumsStopAtTheEndsOfTheRange()
+    {
+        QFETCH(qint64, before);
+        QFETCH(qint64, registered);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, count);
+        CloudFixture f;
+        const QString id = f.server.addSpace("Alpha");
+        const QJsonObject space{{"id", id},
+                                {"name", "Alpha"},
+                                {"storage_used_bytes", before},
+                                {"file_count", before},
+                                {"public_url", "https://x.test/tolvo/T"},
+                                {"created_at", "2026-01-01T00:00:00Z"}};
+        const QJsonObject list{{"spaces", QJsonArray{space}},
+                               {"usage", QJsonObject{{"used_bytes", before}, {"limit_bytes", 1}}}};
+        Fault canned{200, QJsonDocument(list).toJson()};
+        canned.times = 1;
+        f.server.setFault("GET", "/api/desktop/space", canned);
+        await(f.service.loadSpaces());
+        QCOMPARE(f.service.totalUsedBytes(), before);
+        f.server.setRegisteredSizeOverride(registered);
+
+        await(f.service.upload(makeFile(f.dir, "a.txt", "12345"), id, false, {}));
+        const CloudSpace counted = f.service.spaces().first();
+        QCOMPARE(counted.file_count, count);
+        QCOMPARE(counted.total_size, bytes);
+        QCOMPARE(f.service.totalUsedBytes(), bytes);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("setup");
@@ -201,6 +246,10 @@ private slots:
                                            << "Upload of a.txt failed. " << server;
         QTest::newRow("PUT 413 is not special") << "put413"
                                                 << "Upload of a.txt failed. too big" << server;
+        QTest::newRow("PUT 308 is not followed") << "put308"
+                                                 << "Upload of a.txt failed. moved" << server;
+        QTest::newRow("PUT answer too long") << "put403huge"
+                                             << "The answer to the upload is larger than 4 MiB." << -1;
         QTest::newRow("storage full") << "limit"
                                       << "Storage limit reached" << int(UploadError::Kind::storageFull);
         QTest::newRow("bad upload URL")
@@ -210,6 +259,8 @@ private slots:
                                             << "HTTP 500" << server;
         QTest::newRow("connection dropped") << "putclosed"
                                             << "transfer" << -1;
+        QTest::newRow("no byte moves for too long") << "putstalls"
+                                                    << "The transfer stalled: no data moved for 1 s." << -1;
         QTest::newRow("missing file") << "missing"
                                       << "transfer" << -1;
     }
@@ -229,6 +280,10 @@ private slots:
             f.server.setFault("PUT", "/upload", Fault{403, QByteArray("\xff\xfe\xc3", 3), "text/plain"});
         if (setup == "put413")
             f.server.setFault("PUT", "/upload", Fault{413, "too big", "text/plain"});
+        if (setup == "put308")
+            f.server.setFault("PUT", "/upload", Fault{308, "moved", "text/plain"});
+        if (setup == "put403huge")
+            f.server.setFault("PUT", "/upload", Fault{403, QByteArray(5 << 20, 'x'), "text/plain"});
         if (setup == "limit")
             f.server.setLimitBytes(3);
         if (setup == "badurl")
@@ -239,6 +294,12 @@ private slots:
             Fault closed;
             closed.closeConnection = true;
             f.server.setFault("PUT", "/upload", closed);
+        }
+        if (setup == "putstalls") {
+            Fault stalled;
+            stalled.delayMs = 30000; // the loopback service cuts it short when it stops
+            f.server.setFault("PUT", "/upload", stalled);
+            f.service.setTransferTimeout(std::chrono::seconds(1));
         }
         if (setup == "missing")
             url = QUrl::fromLocalFile(f.dir.filePath("gone.txt"));
@@ -256,12 +317,17 @@ private slots:
                 std::rethrow_exception(error);
             } catch (const TransferError &transfer) {
                 QVERIFY(!transfer.localizedDescription().isEmpty());
+                if (expected != "transfer")
+                    QCOMPARE(transfer.localizedDescription(), expected);
             }
         } else {
             QVERIFY(uploadError);
             QCOMPARE(int(uploadError->kind()), kind);
             QCOMPARE(uploadError->localizedDescription(), expected);
         }
+        // One attempt: a transfer that failed on the way is not sent again.
+        if (setup.startsWith("put"))
+            QCOMPARE(f.server.requests("PUT", "/upload").size(), 1);
         if (setup == "missing")
             QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url")
                          .first()
@@ -269,6 +335,142 @@ private slots:
                          .value("file_size")
                          .toInteger(),
                      0);
+    }
+
+    void onlyWebUploadUrls_data()
+    {
+        QTest::addColumn<QString>("pattern"); // with a local file's {path} and the service's {authority}
+        QTest::newRow("file with a host") << "file://localhost{path}";
+        QTest::newRow("file in capitals") << "FILE://localhost{path}";
+        QTest::newRow("file without a host") << "file://{path}";
+        QTest::newRow("ftp") << "ftp://{authority}/upload/x";
+    }
+
+    // An upload URL that names anything but the web is the service's fault: nothing is sent, nothing local
+    // is written.
+    void onlyWebUploadUrls()
+    {
+        QFETCH(QString, pattern);
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        const QUrl victim = makeFile(f.dir, "victim.txt", "keep me");
+        f.server.setUploadUrlOverride(pattern.replace("{path}", victim.toLocalFile())
+                                          .replace("{authority}", f.server.baseUrl().authority()));
+
+        const auto error = asUploadError(uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {}));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::responseParseError);
+        QFile kept(victim.toLocalFile());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), "keep me");
+        QVERIFY(f.server.requests("PUT", "/upload").isEmpty());
+        QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
+    }
+
+    void uploadOverHttps()
+    {
+        tolvotest::LoopbackService::Options options;
+        options.https = true;
+        CloudFixture f(options);
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        const QByteArray content(1024 * 1024 + 5, 'z');
+        QList<double> progress;
+        const CloudFile file = await(f.service.upload(makeFile(f.dir, "a.bin", content), std::nullopt, false,
+                                                      [&](double p) { progress.append(p); }));
+        QCOMPARE(f.server.storedBytes(file.id), content);
+        QCOMPARE(progress.first(), 0.02);
+        QCOMPARE(progress.at(progress.size() - 2), 0.95);
+        QCOMPARE(progress.last(), 1.0);
+    }
+
+    void untrustedCertificatesAreRefused_data()
+    {
+        QTest::addColumn<bool>("apiOverHttps"); // true: the client trusts the API's own test CA only
+        QTest::newRow("system trust store") << false;
+        QTest::newRow("configured CA list") << true;
+    }
+
+    // The upload URL is on a second HTTPS service whose CA the client was never given.
+    void untrustedCertificatesAreRefused()
+    {
+        QFETCH(bool, apiOverHttps);
+        tolvotest::LoopbackService::Options options;
+        options.https = apiOverHttps;
+        CloudFixture f(options);
+        tolvotest::LoopbackService::Options otherOptions;
+        otherOptions.https = true;
+        tolvotest::LoopbackService other(otherOptions);
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        f.server.setUploadUrlOverride(other.baseUrl().toString() + "/upload/x");
+
+        const std::exception_ptr error = uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {});
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const TransferError &transfer) {
+            QVERIFY(!transfer.localizedDescription().isEmpty());
+        }
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
+    }
+
+    // A peer that takes the whole request and closes without a word: the PUT is not sent again.
+    void connectionClosedBeforeAnAnswer()
+    {
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+            while (QTcpSocket *socket = peer.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray seen = socket->peek(socket->bytesAvailable());
+                    if (seen.endsWith("hello"))
+                        socket->abort();
+                });
+            }
+        });
+        f.server.setUploadUrlOverride(QString("http://127.0.0.1:%1/upload/x").arg(peer.serverPort()));
+
+        const std::exception_ptr error = uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {});
+        QVERIFY(error);
+        QVERIFY(!asUploadError(error));
+        QCOMPARE(connections, 1);
+        QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
+    }
+
+    // The service may go while its transfer runs: the transfer stops, and nothing reaches the dead service.
+    void serviceGoesDuringTheTransfer()
+    {
+        tolvotest::LoopbackService server;
+        QTemporaryDir dir;
+        const QString space = server.addSpace("Alpha");
+        Fault slow;
+        slow.delayMs = 30000;
+        server.setFault("PUT", "/upload", slow);
+        auto *service = new CloudStorageService(server.baseUrl(), std::nullopt);
+        service->tokenProvider = [&] { return std::optional<QString>(server.token()); };
+
+        bool gone = false;
+        int reportsAfterwards = 0;
+        const QByteArray content(256 * 1024, 'q');
+        auto upload = service->upload(makeFile(dir, "a.bin", content), space, false, [&](double) {
+            if (gone)
+                ++reportsAfterwards;
+        });
+        QTRY_COMPARE(server.requests("PUT", "/upload").size(), 1); // sent whole, the answer is pending
+        delete service;
+        gone = true;
+        QTest::qWait(200);
+        QVERIFY(!upload.isReady());
+        QCOMPARE(reportsAfterwards, 0);
+        QVERIFY(server.requests("POST", "/api/desktop/files").isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,24 +48,75 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY(files.first().isFile());
 
+        QVERIFY(preferences.appendRecord(key, "r"));
+        QCOMPARE(preferences.records(key), QList<QByteArray>{"r"});
         QVERIFY(preferences.remove(key));
         QVERIFY(!preferences.data(key));
+        QVERIFY(preferences.records(key).isEmpty());
         QVERIFY(
             QDir(preferences.directory()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(preferences.remove(key));
     }
 
-    // Keys that an encoding could fold onto one another keep their own values.
+    // Keys that an encoding could fold onto one another, or onto another key's journal, keep their own
+    // values and records.
     void keysStayDistinct()
     {
-        const QStringList keys = {"a", "A",   "a%2F", "a/",     "a~", "a%7E",
-                                  ".", "%2E", "..",   "%2E%2E", "%",  "%25"};
+        const QStringList keys = {"a", "A",   "a%2F", "a/",     "a~", "a%7E", "a~journal",
+                                  ".", "%2E", "..",   "%2E%2E", "%",  "%25",  "a%7Ejournal"};
         Preferences preferences(m_root->path());
-        for (const QString &key : keys)
+        for (const QString &key : keys) {
             QVERIFY(preferences.setData(key, key.toUtf8()));
-        for (const QString &key : keys)
+            QVERIFY(preferences.appendRecord(key, "record of " + key.toUtf8()));
+        }
+        for (const QString &key : keys) {
             QCOMPARE(preferences.data(key), std::optional(key.toUtf8()));
-        QCOMPARE(QDir(m_root->path()).entryList(QDir::Files | QDir::Hidden).size(), keys.size());
+            QCOMPARE(preferences.records(key), QList<QByteArray>{"record of " + key.toUtf8()});
+        }
+        QCOMPARE(QDir(m_root->path()).entryList(QDir::Files | QDir::Hidden).size(), 2 * keys.size());
+    }
+
+    // Records pile up beside the value until the next value replaces them.
+    void recordsLastUntilTheNextValue()
+    {
+        Preferences preferences(m_root->filePath("prefs"));
+        QVERIFY(preferences.records("key").isEmpty());
+        QVERIFY(preferences.appendRecord("key", "one"));
+        QVERIFY(preferences.appendRecord("key", ""));
+        QVERIFY(preferences.appendRecord("key", R"({"three":3})"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>({"one", "", R"({"three":3})"}));
+        QVERIFY(!preferences.data("key")); // a journal is no value
+
+        QVERIFY(preferences.setData("key", "folded"));
+        QVERIFY(preferences.records("key").isEmpty());
+        QVERIFY(preferences.appendRecord("key", "four"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>{"four"});
+        QCOMPARE(preferences.data("key"), std::optional(QByteArray("folded")));
+    }
+
+    // A record cut short by a crash is no record, and the next append does not run into it.
+    void unfinishedRecordIsDropped()
+    {
+        Preferences preferences(m_root->path());
+        QVERIFY(preferences.appendRecord("key", "one"));
+        const QString journal = m_root->filePath("key~journal");
+        QVERIFY(QFileInfo(journal).isFile());
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write("{\"tw"), 4);
+        file.close();
+        QCOMPARE(preferences.records("key"), QList<QByteArray>{"one"});
+        QVERIFY(preferences.appendRecord("key", "three"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>({"one", "three"}));
+
+        // Also when nothing before it was finished.
+        QVERIFY(preferences.remove("key"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("torn"), 4);
+        file.close();
+        QVERIFY(preferences.records("key").isEmpty());
+        QVERIFY(preferences.appendRecord("key", "five"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>{"five"});
     }
 
     void replaceLeavesOneFile()
@@ -76,15 +128,20 @@ private slots:
         QCOMPARE(QDir(m_root->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"key"});
     }
 
-    void writeFailureReportsFalse()
+    // Failures that stop root as well: a file where a folder should be and the other way round.
+    void writeFailureSaysWhy()
     {
         // The folder cannot be created where a file is in the way.
-        QFile blocker(m_root->filePath("blocked"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        writeFile(m_root->filePath("blocked"), {});
         Preferences preferences(m_root->filePath("blocked/prefs"));
-        QVERIFY(!preferences.setData("key", "value"));
+        QString error;
+        QVERIFY(!preferences.setData("key", "value", &error));
+        QCOMPARE(error, "Not a directory (" + m_root->filePath("blocked/prefs") + ")");
         QVERIFY(!preferences.data("key"));
+        error.clear();
+        QVERIFY(!preferences.appendRecord("key", "record", &error));
+        QCOMPARE(error, "Not a directory (" + m_root->filePath("blocked/prefs") + ")");
+        QVERIFY(preferences.records("key").isEmpty());
 
         // A key too long for a file name cannot be stored.
         Preferences plain(m_root->filePath("prefs"));
@@ -99,8 +156,26 @@ private slots:
         // A folder where the key's file should be is not a value.
         QVERIFY(QDir(m_root->path()).mkdir("key"));
         QVERIFY(!preferences.data("key"));
-        QVERIFY(!preferences.setData("key", "value"));
+        QString error;
+        QVERIFY(!preferences.setData("key", "value", &error));
+        QCOMPARE(error, "Filename refers to a directory (" + m_root->filePath("key") + ")");
         QVERIFY(!preferences.remove("key"));
+    }
+
+    void journalInTheWay()
+    {
+        Preferences preferences(m_root->path());
+        QVERIFY(QDir(m_root->path()).mkpath("key~journal/inside"));
+        QString error;
+        QVERIFY(!preferences.appendRecord("key", "record", &error));
+        QCOMPARE(error, "Is a directory (" + m_root->filePath("key~journal") + ")");
+        QVERIFY(preferences.records("key").isEmpty());
+
+        // The value goes in, but the records it replaces could not be dropped: a failure all the same.
+        error.clear();
+        QVERIFY(!preferences.setData("key", "value", &error));
+        QVERIFY(error.endsWith("(" + m_root->filePath("key~journal") + ")"));
+        QCOMPARE(preferences.data("key"), std::optional(QByteArray("value")));
     }
 
 private:

@@ -1,5 +1,5 @@
 // Where the bearer token comes from when it is given in the environment, and how values are announced.
-#include "platform/TokenSource.h"
+#include "platform/DesktopTokenSource.h"
 
 #include <QSignalSpy>
 #include <QtTest>

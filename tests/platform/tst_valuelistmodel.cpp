@@ -234,6 +234,57 @@ private slots:
         filter.setRoleName("nothing");
         QCOMPARE(filter.count(), 0);
     }
+
+    void prepend_data()
+    {
+        QTest::addColumn<QStringList>("lists"); // set one after the other before the prepend
+        QTest::addColumn<QString>("front");
+        QTest::newRow("into empty") << QStringList() << "a";
+        QTest::newRow("new id") << QStringList{"b c"} << "a";
+        QTest::newRow("id already there") << QStringList{"a b"} << "b:1";
+        QTest::newRow("after repeated ids") << QStringList{"b b"} << "a";
+        QTest::newRow("after a diff") << QStringList{"c d", "b c d"} << "a";
+        QTest::newRow("after a reset") << QStringList{"b b", "b c"} << "c";
+    }
+    // Putting one value in front shows and signals exactly what setValues of the longer list would.
+    void prepend()
+    {
+        QFETCH(QStringList, lists);
+        QFETCH(QString, front);
+        const Item item = items(front).first();
+
+        const auto record = [&](bool viaPrepend) {
+            ValueListModel model(&Item::staticMetaObject);
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            for (const QString &list : lists)
+                model.setValues(items(list));
+            QList<Item> shown;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown.append(model.get(row).value<Item>());
+
+            QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+            QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+            QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+            QSignalSpy count(&model, &ValueListModel::countChanged);
+            if (viaPrepend) {
+                model.prepend(item);
+            } else {
+                shown.prepend(item);
+                model.setValues(shown);
+            }
+            shown.clear();
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown.append(model.get(row).value<Item>());
+            QList<QVariant> insertedRows;
+            for (const QList<QVariant> &args : std::as_const(inserted))
+                insertedRows << args.at(1) << args.at(2);
+            return std::tuple(shown, insertedRows, reset.size(), changed.size(), count.size());
+        };
+
+        const auto prepended = record(true);
+        QCOMPARE(prepended, record(false));
+        QCOMPARE(std::get<0>(prepended).first(), item);
+    }
 };
 
 QTEST_MAIN(TestValueListModel)

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 using tolvotest::Fault;
@@ -47,6 +48,7 @@ private slots:
     void cannedFaultAnswersBeforeAuthAndExpires();
     void closedConnectionFailsTransfer_data();
     void closedConnectionFailsTransfer();
+    void droppedAnswerEndsTheConnectionWithoutAByte();
     void delayedAnswerDoesNotHoldUpOthers();
     void servesHttpsTrustedThroughTestCa();
 
@@ -271,6 +273,31 @@ void TestLoopbackService::closedConnectionFailsTransfer()
     QVERIFY2(answer.error != QNetworkReply::NoError, qPrintable(QString::number(answer.status)));
     QCOMPARE(service.requests(QString::fromLatin1(verb), path).size(), 1); // no silent resend by the client
     QVERIFY(service.spaces().isEmpty());
+}
+
+void TestLoopbackService::droppedAnswerEndsTheConnectionWithoutAByte()
+{
+    LoopbackService service;
+    Fault drop;
+    drop.dropAnswer = true;
+    service.setFault("POST", "/api/desktop/space", drop);
+
+    // A raw socket, so that no client layer can resend or hide what came back.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    QVERIFY(socket.waitForConnected(5000));
+    const QByteArray body = json({{"name", "n"}});
+    socket.write("POST /api/desktop/space HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer test-token\r\n"
+                 "Content-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        received += socket.readAll();
+    received += socket.readAll();
+
+    QVERIFY2(received.isEmpty(), received.constData());
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(service.spaces().size(), 1); // carried out all the same
 }
 
 void TestLoopbackService::delayedAnswerDoesNotHoldUpOthers()

@@ -1,29 +1,17 @@
-#include "LoopbackService.h"
+// The loopback service's listener, request recording, faults and routing, and its public interface.
+#include "LoopbackServiceImpl.h"
 
 #include "TestCertificate.h"
 
-#include <httplib.h>
-
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QRandomGenerator>
-#include <QSslCertificate>
-#include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QUuid>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace tolvotest {
@@ -59,155 +47,9 @@ QJsonObject RecordedRequest::jsonBody() const
 }
 
 namespace {
-
 // Enough that a delayed answer never holds up the client's other connections (Qt opens up to six).
 constexpr size_t workerThreads = 16;
-
-QString randomHex(int bytes)
-{
-    QByteArray raw(bytes, Qt::Uninitialized);
-    for (char &c : raw)
-        c = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    return QString::fromLatin1(raw.toHex());
-}
-
-QString randomAccessToken()
-{
-    static const QLatin1StringView alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
-    QString token;
-    for (int i = 0; i < 24; ++i)
-        token.append(alphabet.at(QRandomGenerator::system()->bounded(static_cast<int>(alphabet.size()))));
-    return token;
-}
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString now()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
-
-// "/upload" and "/download" name a whole family of capability URLs.
-QString familyPath(const QString &method, const QString &path)
-{
-    if (method == QLatin1String("PUT") && path.startsWith(QLatin1String("/upload/")))
-        return QStringLiteral("/upload");
-    if (method == QLatin1String("GET") && path.startsWith(QLatin1String("/download/")))
-        return QStringLiteral("/download");
-    return path;
-}
-
-bool declaresBody(const httplib::Request &req)
-{
-    return req.get_header_value("Content-Length") != "0" &&
-           (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"));
-}
-
-void answer(httplib::Response &res, int status, const QJsonObject &body)
-{
-    res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-}
-
-void answerError(httplib::Response &res, int status, const QString &message)
-{
-    answer(res, status, {{QStringLiteral("error"), message}});
-}
-
-struct StoredSpace {
-    QString id, name, accessToken, createdAt;
-};
-
-struct StoredFile {
-    LoopbackService::FileRecord record;
-    QString diskPath;
-};
-
-struct PendingUpload {
-    QString spaceId, storagePath;
-};
-
-struct CompletedUpload {
-    QString spaceId, diskPath;
-    qint64 size = 0;
-};
-
-struct FaultRule {
-    QString method, path;
-    Fault fault;
-};
-
-struct StaticRoute {
-    int status = 200;
-    QByteArray body, contentType;
-};
-
 } // namespace
-
-class LoopbackService::Impl {
-public:
-    explicit Impl(const Options &options);
-    ~Impl();
-
-    // Fixed after construction.
-    std::optional<QTemporaryDir> ownDir;
-    QString dataDir, objectsDir, origin;
-    QUrl baseUrl;
-    QString caPath;
-    QSslCertificate caCertificate;
-
-    // Everything below is guarded by mutex.
-    mutable std::mutex mutex;
-    std::condition_variable stopCondition;
-    std::atomic<bool> stopping = false;
-    QString token;
-    qint64 limitBytes = 0;
-    QList<StoredSpace> spaces;
-    QList<StoredFile> files;
-    QHash<QString, PendingUpload> pendingUploads;     // by upload token
-    QHash<QString, CompletedUpload> completedUploads; // by storage path
-    QList<RecordedRequest> recorded;
-    QList<FaultRule> faults;
-    std::optional<qint64> sizeOverride;
-    std::optional<QString> uploadUrlOverride;
-    QHash<QString, StaticRoute> staticRoutes;
-
-    // Locked helpers: the caller holds mutex.
-    StoredSpace &addSpaceLocked(const QString &name);
-    const StoredSpace *findSpaceLocked(const QString &id) const;
-    qint64 usedBytesLocked() const;
-    SpaceRecord spaceRecordLocked(const StoredSpace &space) const;
-    QString newStoragePath(const QString &spaceId, const QString &fileName) const;
-    FileRecord newFileRecord(const QString &spaceId, const QString &name, const QString &mimeType,
-                             const QString &storagePath, qint64 size) const;
-
-private:
-    void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader);
-    void serveUpload(RecordedRequest rec, const httplib::Request &req, httplib::Response &res,
-                     const httplib::ContentReader &reader, const std::optional<Fault> &fault);
-    void route(const RecordedRequest &rec, httplib::Response &res);
-    void listSpaces(httplib::Response &res);
-    void createSpace(const RecordedRequest &rec, httplib::Response &res);
-    void deleteSpace(const RecordedRequest &rec, httplib::Response &res);
-    void listFiles(const RecordedRequest &rec, httplib::Response &res);
-    void registerFile(const RecordedRequest &rec, httplib::Response &res);
-    void deleteFile(const RecordedRequest &rec, httplib::Response &res);
-    void issueUploadUrl(const RecordedRequest &rec, httplib::Response &res);
-    void serveDownload(const QString &fileId, httplib::Response &res);
-
-    std::optional<Fault> takeFault(const QString &method, const QString &path);
-    bool applyFault(const Fault &fault, httplib::Response &res); // true when it answered
-    void pause(int ms);
-    void record(const RecordedRequest &rec);
-    static RecordedRequest describe(const httplib::Request &req);
-
-    std::unique_ptr<httplib::Server> server;
-    std::thread listener;
-    std::atomic<bool> listenReturned = false;
-};
 
 LoopbackService::Impl::Impl(const Options &options) : token(options.token), limitBytes(options.limitBytes)
 {
@@ -295,88 +137,6 @@ LoopbackService::Impl::~Impl()
     listener.join(); // also joins the workers
 }
 
-StoredSpace &LoopbackService::Impl::addSpaceLocked(const QString &name)
-{
-    spaces.append({newId(), name, randomAccessToken(), now()});
-    return spaces.last();
-}
-
-const StoredSpace *LoopbackService::Impl::findSpaceLocked(const QString &id) const
-{
-    const auto it =
-        std::find_if(spaces.cbegin(), spaces.cend(), [&](const StoredSpace &s) { return s.id == id; });
-    return it == spaces.cend() ? nullptr : &*it;
-}
-
-qint64 LoopbackService::Impl::usedBytesLocked() const
-{
-    qint64 used = 0;
-    for (const StoredFile &file : files)
-        used += file.record.size;
-    return used;
-}
-
-LoopbackService::SpaceRecord LoopbackService::Impl::spaceRecordLocked(const StoredSpace &space) const
-{
-    SpaceRecord record{space.id, space.name, space.accessToken,
-                       origin + QStringLiteral("/tolvo/") + space.accessToken, space.createdAt};
-    for (const StoredFile &file : files) {
-        if (file.record.spaceId == space.id) {
-            ++record.fileCount;
-            record.usedBytes += file.record.size;
-        }
-    }
-    return record;
-}
-
-QString LoopbackService::Impl::newStoragePath(const QString &spaceId, const QString &fileName) const
-{
-    return spaceId + QLatin1Char('/') + randomHex(8) + QLatin1Char('/') + fileName;
-}
-
-LoopbackService::FileRecord LoopbackService::Impl::newFileRecord(const QString &spaceId, const QString &name,
-                                                                 const QString &mimeType,
-                                                                 const QString &storagePath,
-                                                                 qint64 size) const
-{
-    const QString id = newId();
-    return {id,
-            spaceId,
-            name,
-            mimeType,
-            origin + QStringLiteral("/f/") + id,
-            origin + QStringLiteral("/download/") + id,
-            now(),
-            storagePath,
-            size};
-}
-
-namespace {
-
-QJsonObject remoteSpace(const LoopbackService::SpaceRecord &space)
-{
-    return {{QStringLiteral("id"), space.id},
-            {QStringLiteral("name"), space.name},
-            {QStringLiteral("storage_used_bytes"), space.usedBytes},
-            {QStringLiteral("file_count"), space.fileCount},
-            {QStringLiteral("public_url"), space.publicUrl},
-            {QStringLiteral("created_at"), space.createdAt}};
-}
-
-QJsonObject remoteFile(const LoopbackService::FileRecord &file)
-{
-    return {{QStringLiteral("id"), file.id},
-            {QStringLiteral("space_id"), file.spaceId},
-            {QStringLiteral("name"), file.name},
-            {QStringLiteral("size"), file.size},
-            {QStringLiteral("mime_type"), file.mimeType},
-            {QStringLiteral("share_url"), file.shareUrl},
-            {QStringLiteral("download_url"), file.downloadUrl},
-            {QStringLiteral("created_at"), file.createdAt}};
-}
-
-} // namespace
-
 RecordedRequest LoopbackService::Impl::describe(const httplib::Request &req)
 {
     RecordedRequest rec;
@@ -437,6 +197,27 @@ bool LoopbackService::Impl::applyFault(const Fault &fault, httplib::Response &re
                                  [](size_t, size_t, httplib::DataSink &) { return false; });
         return true;
     }
+    if (fault.bulkBytes != 0) {
+        res.status = fault.status != 0 ? fault.status : 200;
+        static const std::string filler(64 * 1024, 'x');
+        const auto send = [this](size_t length, httplib::DataSink &sink) {
+            return !stopping && sink.write(filler.data(), std::min(length, filler.size()));
+        };
+        if (fault.bulkBytes > 0) {
+            res.set_content_provider(
+                size_t(fault.bulkBytes), fault.contentType.toStdString(),
+                [send](size_t, size_t length, httplib::DataSink &sink) { return send(length, sink); });
+        } else {
+            // At the pace of a fast network rather than of memory: a local peer that outruns the client's
+            // reader makes Qt's HTTP thread gather the stream in one read loop before the client sees any.
+            res.set_chunked_content_provider(fault.contentType.toStdString(),
+                                             [this, send](size_t, httplib::DataSink &sink) {
+                                                 pause(1);
+                                                 return send(filler.size(), sink);
+                                             });
+        }
+        return true;
+    }
     if (fault.status != 0) {
         res.status = fault.status;
         res.set_content(fault.body.toStdString(), fault.contentType.toStdString());
@@ -469,69 +250,38 @@ void LoopbackService::Impl::handle(const httplib::Request &req, httplib::Respons
     if (fault && applyFault(*fault, res))
         return;
     route(rec, res);
+    if (fault && fault->dropAnswer)
+        dropConnection(req);
 }
 
-void LoopbackService::Impl::serveUpload(RecordedRequest rec, const httplib::Request &req,
-                                        httplib::Response &res, const httplib::ContentReader &reader,
-                                        const std::optional<Fault> &fault)
+void LoopbackService::Impl::dropConnection(const httplib::Request &req)
 {
-    const QString uploadToken = rec.path.mid(QStringLiteral("/upload/").size());
-    std::optional<PendingUpload> claim;
-    if (!fault || (fault->status == 0 && !fault->closeConnection)) {
-        // Claimed for the length of the transfer, so two PUTs to one URL cannot both succeed.
-        std::lock_guard lock(mutex);
-        if (const auto it = pendingUploads.constFind(uploadToken); it != pendingUploads.cend()) {
-            claim = *it;
-            pendingUploads.erase(it);
-        }
-    }
-    const auto unclaim = [&] {
-        std::lock_guard lock(mutex);
-        pendingUploads.insert(uploadToken, *claim);
+    // httplib always answers and does not hand out the connection, so its socket is found by the two ports
+    // and shut down: the client sees the connection end without a byte, and httplib's answer goes nowhere.
+    const auto port = [](const sockaddr_storage &address) {
+        if (address.ss_family == AF_INET)
+            return int(ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port));
+        if (address.ss_family == AF_INET6)
+            return int(ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port));
+        return -1;
     };
-
-    // Client-chosen names never reach the disk: the object file has a random name.
-    QFile out(objectsDir + QLatin1Char('/') + randomHex(16));
-    if (claim && !out.open(QIODevice::WriteOnly)) {
-        unclaim();
-        answerError(res, 500, QStringLiteral("Cannot store the upload"));
-        return;
-    }
-    qint64 received = 0;
-    bool stored = true;
-    if (declaresBody(req)) {
-        stored = reader([&](const char *data, size_t size) {
-            received += static_cast<qint64>(size);
-            if (stopping)
-                return false;
-            return !out.isOpen() || out.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-        });
-    }
-    if (out.isOpen())
-        stored = out.flush() && stored;
-    out.close();
-    rec.bodySize = received;
-    record(rec);
-
-    if (!stored) {
-        if (claim) {
-            out.remove();
-            unclaim();
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+    for (const QString &name : descriptors) {
+        bool isNumber = false;
+        const int fd = name.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
+            continue;
+        if (port(local) == req.local_port && port(peer) == req.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
         }
-        answerError(res, 500, QStringLiteral("Upload interrupted"));
-        return;
     }
-    if (fault && applyFault(*fault, res))
-        return;
-    if (!claim) {
-        answerError(res, 404, QStringLiteral("Upload URL not found"));
-        return;
-    }
-    {
-        std::lock_guard lock(mutex);
-        completedUploads.insert(claim->storagePath, {claim->spaceId, out.fileName(), received});
-    }
-    answer(res, 200, {{QStringLiteral("ok"), true}});
 }
 
 void LoopbackService::Impl::route(const RecordedRequest &rec, httplib::Response &res)
@@ -580,167 +330,6 @@ void LoopbackService::Impl::route(const RecordedRequest &rec, httplib::Response 
         }
     }
     answerError(res, 404, QStringLiteral("Not found"));
-}
-
-void LoopbackService::Impl::listSpaces(httplib::Response &res)
-{
-    std::lock_guard lock(mutex);
-    QJsonArray list;
-    for (const StoredSpace &space : std::as_const(spaces))
-        list.append(remoteSpace(spaceRecordLocked(space)));
-    answer(res, 200,
-           {{QStringLiteral("spaces"), list},
-            {QStringLiteral("usage"), QJsonObject{{QStringLiteral("used_bytes"), usedBytesLocked()},
-                                                  {QStringLiteral("limit_bytes"), limitBytes}}}});
-}
-
-void LoopbackService::Impl::createSpace(const RecordedRequest &rec, httplib::Response &res)
-{
-    const QJsonValue name = rec.jsonBody().value(QStringLiteral("name"));
-    if (!name.isString())
-        return answerError(res, 400, QStringLiteral("name must be a string"));
-    std::lock_guard lock(mutex);
-    const StoredSpace &space = addSpaceLocked(name.toString());
-    answer(res, 200, {{QStringLiteral("space"), remoteSpace(spaceRecordLocked(space))}});
-}
-
-void LoopbackService::Impl::deleteSpace(const RecordedRequest &rec, httplib::Response &res)
-{
-    const QString id = rec.queryValue(QStringLiteral("id"));
-    QStringList obsolete;
-    {
-        std::lock_guard lock(mutex);
-        if (!findSpaceLocked(id))
-            return answerError(res, 404, QStringLiteral("Space not found"));
-        spaces.removeIf([&](const StoredSpace &space) { return space.id == id; });
-        files.removeIf([&](const StoredFile &file) {
-            if (file.record.spaceId == id)
-                obsolete.append(file.diskPath);
-            return file.record.spaceId == id;
-        });
-        completedUploads.removeIf([&](std::pair<const QString &, CompletedUpload &> entry) {
-            if (entry.second.spaceId == id)
-                obsolete.append(entry.second.diskPath);
-            return entry.second.spaceId == id;
-        });
-    }
-    for (const QString &path : std::as_const(obsolete))
-        QFile::remove(path);
-    answer(res, 200, {{QStringLiteral("ok"), true}});
-}
-
-void LoopbackService::Impl::listFiles(const RecordedRequest &rec, httplib::Response &res)
-{
-    const QString spaceId = rec.queryValue(QStringLiteral("space_id"));
-    std::lock_guard lock(mutex);
-    if (!findSpaceLocked(spaceId))
-        return answerError(res, 404, QStringLiteral("Space not found"));
-    QJsonArray list;
-    for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        if (it->record.spaceId == spaceId)
-            list.append(remoteFile(it->record));
-    }
-    answer(res, 200, {{QStringLiteral("files"), list}});
-}
-
-void LoopbackService::Impl::registerFile(const RecordedRequest &rec, httplib::Response &res)
-{
-    const QJsonObject body = rec.jsonBody();
-    const QJsonValue spaceId = body.value(QStringLiteral("space_id"));
-    const QJsonValue storagePath = body.value(QStringLiteral("storage_path"));
-    const QJsonValue fileName = body.value(QStringLiteral("file_name"));
-    const QJsonValue mimeType = body.value(QStringLiteral("mime_type"));
-    if (!spaceId.isString() || !storagePath.isString() || !fileName.isString() || !mimeType.isString())
-        return answerError(res, 400,
-                           QStringLiteral("space_id, storage_path, file_name and mime_type must be strings"));
-
-    std::lock_guard lock(mutex);
-    if (!findSpaceLocked(spaceId.toString()))
-        return answerError(res, 404, QStringLiteral("Space not found"));
-    const auto upload = completedUploads.constFind(storagePath.toString());
-    if (upload == completedUploads.cend() || upload->spaceId != spaceId.toString())
-        return answerError(res, 400, QStringLiteral("No completed upload at storage_path"));
-
-    StoredFile file{newFileRecord(spaceId.toString(), fileName.toString(), mimeType.toString(),
-                                  storagePath.toString(), sizeOverride.value_or(upload->size)),
-                    upload->diskPath};
-    completedUploads.erase(upload);
-    files.append(file);
-    answer(res, 200, {{QStringLiteral("file"), remoteFile(file.record)}});
-}
-
-void LoopbackService::Impl::deleteFile(const RecordedRequest &rec, httplib::Response &res)
-{
-    const QString id = rec.queryValue(QStringLiteral("id"));
-    QString diskPath;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = std::find_if(files.cbegin(), files.cend(),
-                                     [&](const StoredFile &file) { return file.record.id == id; });
-        if (it == files.cend())
-            return answerError(res, 404, QStringLiteral("File not found"));
-        diskPath = it->diskPath;
-        files.erase(it);
-    }
-    QFile::remove(diskPath);
-    answer(res, 200, {{QStringLiteral("ok"), true}});
-}
-
-void LoopbackService::Impl::issueUploadUrl(const RecordedRequest &rec, httplib::Response &res)
-{
-    const QJsonObject body = rec.jsonBody();
-    const QJsonValue spaceId = body.value(QStringLiteral("space_id"));
-    const QJsonValue fileName = body.value(QStringLiteral("file_name"));
-    const qint64 fileSize = body.value(QStringLiteral("file_size")).toInteger(-1); // -1 for non-integers too
-    if (!spaceId.isString() || !fileName.isString() || fileSize < 0)
-        return answerError(
-            res, 400,
-            QStringLiteral("space_id and file_name must be strings, file_size a non-negative integer"));
-
-    std::lock_guard lock(mutex);
-    if (!findSpaceLocked(spaceId.toString()))
-        return answerError(res, 404, QStringLiteral("Space not found"));
-    if (fileSize > limitBytes - usedBytesLocked())
-        return answerError(res, 413, QStringLiteral("Storage limit reached"));
-
-    const QString uploadToken = randomHex(32);
-    const QString storagePath = newStoragePath(spaceId.toString(), fileName.toString());
-    pendingUploads.insert(uploadToken, {spaceId.toString(), storagePath});
-    answer(res, 200,
-           {{QStringLiteral("upload_url"),
-             uploadUrlOverride.value_or(origin + QStringLiteral("/upload/") + uploadToken)},
-            {QStringLiteral("storage_path"), storagePath}});
-}
-
-void LoopbackService::Impl::serveDownload(const QString &fileId, httplib::Response &res)
-{
-    QString diskPath, mimeType;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = std::find_if(files.cbegin(), files.cend(),
-                                     [&](const StoredFile &file) { return file.record.id == fileId; });
-        if (it == files.cend())
-            return answerError(res, 404, QStringLiteral("File not found"));
-        diskPath = it->diskPath;
-        mimeType = it->record.mimeType;
-    }
-    auto file = std::make_shared<QFile>(diskPath);
-    if (!file->open(QIODevice::ReadOnly))
-        return answerError(res, 404, QStringLiteral("File not found"));
-    res.status = 200;
-    if (file->size() == 0) {
-        res.set_content(std::string(), mimeType.toStdString());
-        return;
-    }
-    res.set_content_provider(static_cast<size_t>(file->size()), mimeType.toStdString(),
-                             [file](size_t offset, size_t length, httplib::DataSink &sink) {
-                                 char buffer[64 * 1024];
-                                 if (!file->seek(static_cast<qint64>(offset)))
-                                     return false;
-                                 const qint64 n =
-                                     file->read(buffer, static_cast<qint64>(std::min(length, sizeof buffer)));
-                                 return n > 0 && sink.write(buffer, static_cast<size_t>(n));
-                             });
 }
 
 LoopbackService::LoopbackService() : LoopbackService(Options{}) {}

@@ -39,6 +39,10 @@ struct Fault {
     int delayMs = 0;
     bool closeConnection = false; // headers announce a body that never comes, then the socket closes
     int times = -1;               // -1: until cleared
+    bool dropAnswer = false;      // the request is carried out, then the socket closes before any answer
+    // > 0: the body is this many filler bytes, announced by Content-Length; -1: a chunked body that never
+    // ends (it stops when the client goes). Sent with `status`, or 200.
+    qint64 bulkBytes = 0;
 };
 
 // A real HTTP(S) server on 127.0.0.1 that plays the cloud service for tests and local runs.

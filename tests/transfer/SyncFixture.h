@@ -2,6 +2,7 @@
 
 // A sync service on a loopback server, with its preferences and the job's folder in temporary folders.
 #include "cloud/CloudFixture.h"
+#include "support/TestFiles.h"
 #include "transfer/FolderSyncService.h"
 
 #include <QDateTime>
@@ -13,19 +14,6 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-// Writes a file whose modification time lies `age` seconds back, so the scan's 5-second cut-off never
-// depends on how fast the test runs.
-inline void writeFile(const QString &path, const QByteArray &content, qint64 age = 60)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-    QVERIFY(file.flush()); // a later flush would stamp the time again
-    QVERIFY(
-        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age), QFileDevice::FileModificationTime));
-}
 
 // Sets the modification time to the millisecond, times before 1970 included (which QFile refuses).
 inline void setModified(const QString &path, qint64 msecsSinceEpoch)
@@ -85,7 +73,24 @@ struct SyncFixture : CloudFixture {
 
     Preferences prefs() const { return Preferences(prefsDir.path()); }
 
+    // The fingerprint map as a service started afresh reads it, in its stored JSON form.
     QJsonObject storedFingerprints() const
+    {
+        CloudStorageService storage(server.baseUrl(), std::nullopt);
+        const FolderSyncService::FingerprintMap map = FolderSyncService(&storage, prefs()).loadUploaded();
+        QJsonObject root;
+        for (auto job = map.cbegin(); job != map.cend(); ++job) {
+            QJsonObject paths;
+            for (auto entry = job->cbegin(); entry != job->cend(); ++entry)
+                paths.insert(entry.key(), QJsonObject{{"size", entry->size},
+                                                      {"modified", entry->modified},
+                                                      {"fileId", entry->fileId}});
+            root.insert(job.key(), paths);
+        }
+        return root;
+    }
+    // The map as written whole, without the uploads recorded since.
+    QJsonObject storedMap() const
     {
         return QJsonDocument::fromJson(prefs().data(FolderSyncService::uploadedKey).value_or(QByteArray()))
             .object();

@@ -2,7 +2,7 @@
 #include "SyncFixture.h"
 
 namespace {
-using LocalFile = FolderSyncService::LocalFile;
+using LocalFile = FolderScan::LocalFile;
 
 QStringList paths(const QList<LocalFile> &files)
 {
@@ -14,7 +14,7 @@ QStringList paths(const QList<LocalFile> &files)
 
 QList<LocalFile> scan(const QTemporaryDir &dir)
 {
-    return FolderSyncService::scanFolder(QUrl::fromLocalFile(dir.path()));
+    return FolderScan::scanFolder(QUrl::fromLocalFile(dir.path()));
 }
 } // namespace
 
@@ -78,7 +78,7 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath("sub/a.txt"), "a");
         const QString roundabout = dir.path() + "/sub/./../sub/";
-        const auto files = FolderSyncService::scanFolder(QUrl::fromLocalFile(roundabout));
+        const auto files = FolderScan::scanFolder(QUrl::fromLocalFile(roundabout));
         QCOMPARE(paths(files), QStringList({"a.txt"}));
         QCOMPARE(files.first().url.toLocalFile(), dir.filePath("sub/a.txt"));
     }
@@ -142,7 +142,7 @@ private slots:
     void missingFolderGivesNothing()
     {
         QTemporaryDir dir;
-        QVERIFY(FolderSyncService::scanFolder(QUrl::fromLocalFile(dir.filePath("gone"))).isEmpty());
+        QVERIFY(FolderScan::scanFolder(QUrl::fromLocalFile(dir.filePath("gone"))).isEmpty());
     }
 };
 

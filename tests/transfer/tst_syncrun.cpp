@@ -100,6 +100,9 @@ private slots:
 
         const QJsonObject paths = f.storedFingerprints().value(job.id).toObject();
         QCOMPARE(paths.keys(), QStringList({"a.txt", "sub/b.txt"}));
+        // At the end of the run the map is written whole, and nothing is left in its journal.
+        QCOMPARE(f.storedMap(), f.storedFingerprints());
+        QVERIFY(f.prefs().records(FolderSyncService::uploadedKey).isEmpty());
         const QJsonObject b = paths.value("sub/b.txt").toObject();
         QCOMPARE(b.value("size").toInteger(), 6);
         QCOMPARE(b.value("modified").toInteger(),
@@ -131,16 +134,20 @@ private slots:
         f.server.setLimitBytes(100);
         const SyncJob job = f.storeJob();
         QStringList storedWhenCStarted;
+        QJsonObject mapWhenCStarted;
         onFileStart(f, job.id, "b.txt", [&f] { f.server.setFault("PUT", "/upload", droppedOnce()); });
-        onFileStart(f, job.id, "c.txt",
-                    [&] { storedWhenCStarted = keys(f.storedFingerprints().value(job.id)); });
+        onFileStart(f, job.id, "c.txt", [&] {
+            storedWhenCStarted = keys(f.storedFingerprints().value(job.id));
+            mapWhenCStarted = f.storedMap();
+        });
         QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 2 uploaded, 1 failed.");
         f.run(job);
 
         QCOMPARE(f.uploadRequests(), QStringList({"a.txt", "b.txt", "c.txt", "d.bin"})); // e.txt never tried
         QCOMPARE(f.remoteNames(), QStringList({"a.txt", "c.txt"}));
         QCOMPARE(f.sync.statusFor(job.id), SyncStatus::error("Storage limit reached"));
-        QCOMPARE(storedWhenCStarted, QStringList({"a.txt"})); // written after each upload
+        QCOMPARE(storedWhenCStarted, QStringList({"a.txt"})); // stored after each upload,
+        QVERIFY(mapWhenCStarted.isEmpty());                   // without writing the whole map each time
         QCOMPARE(keys(f.storedFingerprints().value(job.id)), QStringList({"a.txt", "c.txt"}));
         QVERIFY(f.sync.jobs().first().lastSyncTimestamp);
         QCOMPARE(f.sync.jobs().first().totalFilesSynced, 2);
@@ -360,6 +367,30 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 1 uploaded, 0 failed.");
         f.run(job);
         QCOMPARE(f.uploadRequests(), QStringList({"new.txt"}));
+    }
+
+    // A fingerprint that cannot be stored stops the run: every later one would be lost too.
+    void fingerprintThatCannotBeStoredStopsTheRun()
+    {
+        SyncFixture f;
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            f.write(name);
+        const SyncJob job = f.storeJob();
+        const QString journal = f.prefsDir.filePath("tolvoapp.syncUploaded~journal");
+        QVERIFY(QDir().mkpath(journal + "/in-the-way"));
+        const QString text = "Could not save sync progress: Is a directory (" + journal + ")";
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not save sync progress: "));
+        QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 1 uploaded, 0 failed.");
+        f.run(job);
+
+        QCOMPARE(f.uploadRequests(), QStringList({"a.txt"}));
+        QCOMPARE(f.remoteNames(), QStringList({"a.txt"})); // what went up stays
+        QCOMPARE(f.sync.statusFor(job.id), SyncStatus::error(text));
+        QCOMPARE(f.sync.jobs().first().totalFilesSynced, 1);
+        QCOMPARE(f.storedJobs().first().toObject().value("totalFilesSynced"), 1);
+        QCOMPARE(spaceLoads(f), 1);
+        QVERIFY(!f.sync.isAnyJobSyncing());
     }
 
     void removalDuringARun()

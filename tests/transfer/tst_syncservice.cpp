@@ -102,6 +102,49 @@ private slots:
         QCOMPARE(stored.first().toObject().value("name"), "New");
     }
 
+    // Preferences that cannot be written at all, even by root: the folder's parent is a file.
+    void unwritablePreferencesAreReported()
+    {
+        SyncFixture f;
+        f.write("a.txt");
+        f.write("b.txt");
+        QFile blocker(f.prefsDir.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString reason = "Not a directory (" + f.prefsDir.filePath("blocked/prefs") + ")";
+        const QString jobsText = "Could not save sync jobs: " + reason;
+        const QString progressText = "Could not save sync progress: " + reason;
+        FolderSyncService sync(&f.service, Preferences(f.prefsDir.filePath("blocked/prefs")));
+        QSignalSpy syncing(&sync, &FolderSyncService::isAnyJobSyncingChanged);
+
+        // The job is kept for this session, and its row says that it is not stored.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(jobsText));
+        sync.addJob("Docs", QUrl::fromLocalFile(f.folderPath()), space(f.spaceId, "Backup"),
+                    SyncFrequency::manualOnly);
+        QCOMPARE(sync.jobs().size(), 1);
+        const SyncJob job = sync.jobs().first();
+        QCOMPARE(sync.statusFor(job.id), SyncStatus::error(jobsText));
+
+        // Its first run stops after the first upload, whose fingerprint cannot be stored.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(progressText)); // the upload's record
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(progressText)); // the map at the end
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(jobsText));
+        QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 1 uploaded, 0 failed.");
+        QTRY_COMPARE(syncing.size(), 2);
+        QCOMPARE(sync.statusFor(job.id), SyncStatus::error(progressText));
+        QCOMPARE(f.uploadRequests(), QStringList({"a.txt"}));
+        QCOMPARE(sync.jobs().first().totalFilesSynced, 1);
+
+        // Switching and removing do not pass in silence either.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(jobsText));
+        sync.toggleJob(job);
+        QCOMPARE(sync.statusFor(job.id), SyncStatus::error(jobsText));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(progressText));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(jobsText));
+        sync.removeJob(job);
+        QVERIFY(sync.jobs().isEmpty());
+    }
+
     void removeDropsEverythingKeptForTheJob()
     {
         SyncFixture f;

@@ -1,5 +1,6 @@
 // The upload queue: one upload at a time in list order, statuses, retry and clearing.
 #include "cloud/CloudFixture.h"
+#include "support/TestFiles.h"
 #include "transfer/UploadQueueViewModel.h"
 
 #include <QClipboard>
@@ -26,11 +27,8 @@ struct QueueFixture : CloudFixture {
 
     QUrl file(const QString &name, const QByteArray &content = "data")
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return QUrl::fromLocalFile(path);
+        writeFile(dir.filePath(name), content);
+        return QUrl::fromLocalFile(dir.filePath(name));
     }
 
     QStringList uploadOrder() const

@@ -3,6 +3,7 @@
 
 #include "app/UpdaterService.h"
 #include "cloud/CloudStorageService.h"
+#include "platform/AppVersion.h"
 #include "platform/Iso8601.h"
 #include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
@@ -132,9 +133,7 @@ QVariantMap checkedBefore(Scene &scene)
     UpdaterService *updater = scene.fixture.app->updaterService();
     scene.fixture.server.setStaticRoute(
         feedPath, 200,
-        QJsonDocument(
-            QJsonObject{{"version", SoftwareUpdater::currentVersion()}, {"url", "https://tolvo.example"}})
-            .toJson());
+        QJsonDocument(QJsonObject{{"version", appVersion()}, {"url", "https://tolvo.example"}}).toJson());
     updater->setAutomaticChecksEnabled(true);
     updater->checkForUpdates();
     scene.waitFor(
@@ -168,9 +167,9 @@ QList<ViewState> syncAndSettingsStates()
                                   {"url", "https://tolvo.example/download"},
                                   {"notes", "Faster folder sync and a new Settings tab."}})
             .toJson();
-    const QByteArray current = QJsonDocument(QJsonObject{{"version", SoftwareUpdater::currentVersion()},
-                                                         {"url", "https://tolvo.example/download"}})
-                                   .toJson();
+    const QByteArray current =
+        QJsonDocument(QJsonObject{{"version", appVersion()}, {"url", "https://tolvo.example/download"}})
+            .toJson();
     return {
         {"sync-empty", "SyncJobsView", {860, 580}, true, {}, {}},
         {"sync-jobs", "SyncJobsView", {860, 580}, true, jobsRunning, {}},

@@ -124,7 +124,7 @@ QList<ViewState> viewStates()
          }},
     };
     states << spacesTabStates();
-    states += syncAndSettingsStates();
+    states << syncAndSettingsStates();
     states << mainWindowStates();
     return states;
 }

@@ -33,10 +33,10 @@ struct ViewState {
 
 // The states the program renders, in order.
 QList<ViewState> viewStates();
-// Those of the Spaces tab and the Space detail view.
-QList<ViewState> spacesTabStates();
 // Those of the Folder Sync tab, its sheet, the Settings tab and the update dialog.
 QList<ViewState> syncAndSettingsStates();
+// Those of the Spaces tab and the Space detail view.
+QList<ViewState> spacesTabStates();
 // The main window on each tab, the Uploads tab and the tray panel.
 QList<ViewState> mainWindowStates();
 

@@ -167,7 +167,7 @@ Dialog {
                 Layout.fillWidth: true
                 label: "Target Tolvo Space"
 
-                TolvoComboBox {
+                TolvoPicker {
                     objectName: "spacePicker"
                     width: parent.width
                     model: root.spaces
@@ -185,7 +185,7 @@ Dialog {
                 Layout.fillWidth: true
                 label: "Sync Frequency"
 
-                TolvoComboBox {
+                TolvoPicker {
                     objectName: "frequencyPicker"
                     width: parent.width
                     model: ViewSupport.syncFrequencies

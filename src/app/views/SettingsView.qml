@@ -142,8 +142,9 @@ ScrollView {
                     }
                 }
 
-                TolvoSwitch {
-                    objectName: "automaticChecksSwitch"
+                // The desktop's default toggle, as in every form of the app.
+                TolvoCheckBox {
+                    objectName: "automaticChecksToggle"
                     text: "Automatically check for updates daily"
                     fontSize: 13
                     checked: root.updater.automaticChecksEnabled

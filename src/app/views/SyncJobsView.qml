@@ -66,20 +66,8 @@ Rectangle {
             visible: root.jobs.count > 0
             model: root.jobs
 
-            delegate: ListRow {
-                id: row
-                required property syncJob modelData
-                required property syncStatus status
-
-                objectName: "jobRow_" + modelData.id
-                verticalPadding: 8
-
-                SyncJobRow {
-                    width: parent.width
-                    appVM: root.appVM
-                    job: row.modelData
-                    status: row.status
-                }
+            delegate: SyncJobRow {
+                appVM: root.appVM
             }
         }
 

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// A pop-up menu of texts, the desktop's default picker: the chosen entry over a chevron.
+// A pop-up menu of texts, the desktop's default picker: the chosen entry over a chevron. The model is a
+// list of texts, or of records shown by their textRole.
 ComboBox {
     id: root
 
@@ -41,12 +42,14 @@ ComboBox {
 
     delegate: ItemDelegate {
         required property int index
+        required property var model
         required property var modelData
-        objectName: "pickerEntry:" + modelData
+        readonly property string entryText: root.textRole ? model[root.textRole] : modelData
+        objectName: "pickerEntry:" + entryText
         width: ListView.view.width
         highlighted: root.highlightedIndex === index
         contentItem: Text {
-            text: parent.modelData
+            text: parent.entryText
             font: root.font
             color: parent.highlighted ? "white" : TolvoTheme.textPrimary
         }
