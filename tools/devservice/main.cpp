@@ -55,7 +55,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.port = static_cast<quint16>(port);
-    options.token = parser.value(tokenOption);
+    // A token on the command line shows in every user's process list; scripts hand it over in the
+    // environment instead.
+    options.token = parser.isSet(tokenOption)                     ? parser.value(tokenOption)
+                    : qEnvironmentVariableIsSet("TOLVOAPP_TOKEN") ? qEnvironmentVariable("TOLVOAPP_TOKEN")
+                                                                  : parser.value(tokenOption);
     options.dataDir = parser.value(dataOption);
     options.https = parser.isSet(httpsOption);
 
