@@ -51,12 +51,11 @@ FolderSyncService::FingerprintMap decodeFingerprints(const std::optional<QByteAr
 {
     if (!data)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = parseObject(*data);
+    if (!parsed)
         return {};
     FolderSyncService::FingerprintMap map;
-    const QJsonObject root = document.object();
+    const QJsonObject &root = *parsed;
     for (auto job = root.constBegin(); job != root.constEnd(); ++job) {
         if (!job->isObject())
             return {};
@@ -159,11 +158,8 @@ void FolderSyncService::loadJobs()
 {
     QList<SyncJob> jobs;
     if (const std::optional<QByteArray> data = m_preferences.data(storageKey)) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
-        if (error.error == QJsonParseError::NoError && document.isArray()) {
-            const QJsonArray array = document.array();
-            for (const QJsonValue &value : array) {
+        if (const std::optional<QJsonArray> array = parseArray(*data)) {
+            for (const QJsonValue &value : *array) {
                 std::optional<SyncJob> job = SyncJob::fromJson(value);
                 if (!job) {
                     // One unreadable job makes the whole stored list unreadable.

@@ -34,6 +34,11 @@ QList<ViewState> viewStates()
         scene.waitFor([&scene] { return !scene.fixture.app->storageService()->spaces().isEmpty(); });
         return QVariantMap();
     };
+    const auto sharingFirstSpace = [spacesLoaded](Scene &scene) {
+        spacesLoaded(scene);
+        scene.fixture.app->presentShareSheet(scene.fixture.app->storageService()->spaces().first());
+        return QVariantMap();
+    };
     QList<ViewState> states{
         {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
         {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
@@ -72,25 +77,12 @@ QList<ViewState> viewStates()
                              QStringLiteral("Upload of Brand Guidelines.pdf failed. Storage limit reached"));
          },
          {}},
-        {"share-sheet",
-         "ShareSpaceSheetPresenter",
-         {860, 580},
-         true,
-         [spacesLoaded](Scene &scene) {
-             spacesLoaded(scene);
-             scene.fixture.app->presentShareSheet(scene.fixture.app->storageService()->spaces().first());
-             return QVariantMap();
-         },
-         {}},
+        {"share-sheet", "ShareSpaceSheetPresenter", {860, 580}, true, sharingFirstSpace, {}},
         {"share-sheet-copied",
          "ShareSpaceSheetPresenter",
          {860, 580},
          true,
-         [spacesLoaded](Scene &scene) {
-             spacesLoaded(scene);
-             scene.fixture.app->presentShareSheet(scene.fixture.app->storageService()->spaces().first());
-             return QVariantMap();
-         },
+         sharingFirstSpace,
          [](Scene &scene) {
              scene.waitFor([&scene] { return scene.host.find(QStringLiteral("shareSheet")) != nullptr; });
              QMetaObject::invokeMethod(scene.host.find(QStringLiteral("shareSheet")), "copyLink");
