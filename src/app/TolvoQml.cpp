@@ -1,7 +1,68 @@
 #include "app/TolvoQml.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickStyle>
+
+namespace {
+
+// The answer to a request QML may not make: failed from the start, reported once the caller listens.
+class RefusedReply : public QNetworkReply {
+public:
+    RefusedReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request, QObject *parent)
+        : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        open(QIODevice::ReadOnly);
+        setError(
+            ContentAccessDenied,
+            QStringLiteral("Views load nothing from the network: %1").arg(request.url().toDisplayString()));
+        setFinished(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit errorOccurred(error());
+                emit finished();
+            },
+            Qt::QueuedConnection);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+// Views show names, paths and messages from outside; should one of them ever be read as markup, an
+// image or a style sheet in it must not reach the network. Only the module's resources and local files
+// load.
+class LocalOnlyNetworkAccessManager : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *outgoingData) override
+    {
+        const QString scheme = request.url().scheme();
+        if (scheme == QLatin1String("qrc") || scheme == QLatin1String("file"))
+            return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        return new RefusedReply(operation, request, this);
+    }
+};
+
+class LocalOnlyNetworkAccessFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        return new LocalOnlyNetworkAccessManager(parent);
+    }
+};
+
+} // namespace
 
 namespace TolvoQml {
 
@@ -20,6 +81,9 @@ void prepareEngine(QQmlEngine &engine)
     }();
     Q_UNUSED(styled);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Stateless, so one serves every engine, from any thread, for the whole run.
+    static LocalOnlyNetworkAccessFactory localOnly;
+    engine.setNetworkAccessManagerFactory(&localOnly);
 }
 
 } // namespace TolvoQml

@@ -12,7 +12,8 @@ namespace TolvoQml {
 // qrc:/qt/qml/TolvoCloud/views/SpaceDetailView.qml.
 QUrl viewUrl(const QString &name);
 
-// Lets the engine resolve "import TolvoCloud" (Qt 6.4 does not look under qrc:/qt/qml by itself).
+// Lets the engine resolve "import TolvoCloud" (Qt 6.4 does not look under qrc:/qt/qml by itself), and
+// keeps it off the network: it loads qrc: and file: URLs only.
 void prepareEngine(QQmlEngine &engine);
 
 } // namespace TolvoQml

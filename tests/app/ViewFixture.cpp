@@ -50,6 +50,7 @@ ViewFixture::ViewFixture(bool tokenKnown, const QStringList &spaces)
 ViewFixture::~ViewFixture()
 {
     dragLeave();
+    const QStringList marked = host.nonPlainTexts();
     host.close();
     qInstallMessageHandler(previousHandler);
     previousHandler = nullptr;
@@ -57,6 +58,10 @@ ViewFixture::~ViewFixture()
     if (!warnings.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("QML warnings during the test:\n") + warnings.join(u'\n')),
                      __FILE__, __LINE__);
+    if (!marked.isEmpty())
+        QTest::qFail(
+            qPrintable(QStringLiteral("Texts that would read names as markup:\n") + marked.join(u'\n')),
+            __FILE__, __LINE__);
 }
 
 QStringList ViewFixture::takeQmlWarnings()

@@ -3,7 +3,8 @@
 // A view test's world: a real AppViewModel on a loopback service (AppFixture), one view of the
 // TolvoCloud module shown offscreen with it as `appVM` (ViewHost), and the user's hands: clicks, typing,
 // file drops. Every QML warning or error while the fixture lives fails the running test when the fixture
-// goes, unless the test took it with takeQmlWarnings().
+// goes, unless the test took it with takeQmlWarnings(); so does any text on the window then that is not
+// plain text (ViewHost::nonPlainTexts).
 //
 //     ViewFixture f;
 //     QVERIFY(f.show("SpaceDetailView", {800, 600}, {{"space", QVariant::fromValue(space)}}));

@@ -116,6 +116,26 @@ QObject *ViewHost::find(const QString &objectName) const
     return m_root ? m_root->findChild<QObject *>(objectName) : nullptr;
 }
 
+QStringList ViewHost::nonPlainTexts() const
+{
+    QStringList found;
+    if (!m_window)
+        return found;
+    // Text, TextEdit and the texts inside controls all have a textFormat; plain text is 0 in each.
+    QList<QQuickItem *> pending{m_window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        // A text field's hint is drawn by the style's own text, out of reach, and holds the view's words.
+        const QVariant format = item->property("textFormat");
+        if (format.isValid() && format.toInt() != Qt::PlainText && !item->inherits("QQuickPlaceholderText"))
+            found.append(QStringLiteral("%1 '%2': %3")
+                             .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(),
+                                  item->property("text").toString()));
+        pending.append(item->childItems());
+    }
+    return found;
+}
+
 bool ViewHost::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

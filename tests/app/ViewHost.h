@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <memory>
@@ -38,6 +39,11 @@ public:
     // The first item, popup or other object with that objectName: the window's items (popups'
     // contents and list delegates included) and their QObject children.
     QObject *find(const QString &objectName) const;
+
+    // The items of the window (popups' contents and those inside controls included) that draw a text in
+    // any format but plain text, each as "Type 'objectName': text"; names and messages are outside
+    // input and never markup.
+    QStringList nonPlainTexts() const;
 
     // Runs the event loop until `condition` holds or `timeoutMs` passes; returns whether it holds.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);

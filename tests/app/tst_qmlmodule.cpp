@@ -2,10 +2,13 @@
 #include "app/AppViewModel.h"
 #include "app/TolvoQml.h"
 #include "app/ViewFixture.h"
+#include "support/LoopbackService.h"
 #include "transfer/SyncFrequency.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -33,6 +36,30 @@ private slots:
                           QUrl("qrc:/test/Importer.qml"));
         std::unique_ptr<QObject> item(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));
+    }
+
+    // Should a view ever read outside text as markup, its images still cannot call out: the engine's
+    // network access stops at qrc: and file:.
+    void engineLoadsNothingFromTheNetwork()
+    {
+        tolvotest::LoopbackService server;
+        const QString beacon = server.baseUrl().toString() + QStringLiteral("/beacon");
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+
+        std::unique_ptr<QNetworkReply> reply(
+            engine.networkAccessManager()->get(QNetworkRequest(QUrl(beacon))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::ContentAccessDenied);
+
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQuick\nImage { source: '%1.png' }").arg(beacon).toUtf8(),
+                          QUrl("qrc:/test/Image.qml"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Views load nothing from the network"));
+        std::unique_ptr<QObject> image(component.create());
+        QVERIFY2(image, qPrintable(component.errorString()));
+        QTRY_COMPARE(image->property("status").toInt(), 3); // Image.Error
+        QCOMPARE(server.requests().size(), 0);
     }
 
     // The choice enumerations and the tabs are reached by their case names, scoped by their enum.

@@ -82,6 +82,19 @@ private slots:
         f.evaluate("appVM.noSuchAction()");
         QCOMPARE(f.takeQmlWarnings().size(), 1);
     }
+
+    // Any text not in plain text is found, in the window and in its popups; the fixture fails on them.
+    void markupTextsAreFound()
+    {
+        AppFixture a;
+        ViewHost host(a.app.get());
+        QVERIFY2(host.show(QUrl("qrc:/test/MarkupView.qml"), {300, 200}), qPrintable(host.errorString()));
+        QTRY_VERIFY(host.find("inPopup") && qobject_cast<QQuickItem *>(host.find("inPopup"))->isVisible());
+        const QStringList found = host.nonPlainTexts();
+        QCOMPARE(found.size(), 3);
+        for (const char *name : {"'auto'", "'rich'", "'inPopup'"})
+            QCOMPARE(found.filter(name).size(), 1);
+    }
 };
 
 QTEST_MAIN(TestViewFixture)

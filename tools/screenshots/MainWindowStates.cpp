@@ -19,7 +19,7 @@ QList<ViewState> mainWindowStates()
         };
     };
     const auto everyStatus = [](Scene &scene) {
-        queueEveryStatus(scene.fixture, 12000);
+        queueEveryStatus(scene.fixture, 12000, scene.texts);
         return QVariantMap();
     };
     const auto firstSpaceCurrent = [spacesLoaded](Scene &scene) {
@@ -51,7 +51,8 @@ QList<ViewState> mainWindowStates()
              // Held past the tool's settling, so the grab finds the upload still under way.
              scene.fixture.slowUploads(12000);
              scene.fixture.app->startTakeoverUpload(
-                 {scene.fixture.file(QStringLiteral("Quarterly Report.pdf"), QByteArray(3200000, 'q'))},
+                 {scene.fixture.file(scene.texts.local(QStringLiteral("Quarterly Report.pdf")),
+                                     QByteArray(3200000, 'q'))},
                  scene.fixture.space, FileExpiryOption::never);
              return QVariantMap();
          },
@@ -85,7 +86,8 @@ QList<ViewState> mainWindowStates()
          [everyStatus](Scene &scene) {
              everyStatus(scene);
              scene.fixture.app->uploadQueue()->enqueue(
-                 {scene.fixture.file(QStringLiteral("Budget 2025.xlsx"), QByteArray(90000, 'b'))},
+                 {scene.fixture.file(scene.texts.local(QStringLiteral("Budget 2025.xlsx")),
+                                     QByteArray(90000, 'b'))},
                  scene.fixture.space);
              return QVariantMap();
          },

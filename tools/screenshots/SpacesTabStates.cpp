@@ -36,7 +36,7 @@ QVariantMap describedSpace(Scene &scene)
     CloudSpace space = *scene.fixture.app->storageService()->currentSpace();
     space.is_public = true;
     space.defaultExpiry = FileExpiryOption::days7;
-    space.description = QStringLiteral("Final assets for the spring launch");
+    space.description = scene.texts(QStringLiteral("Final assets for the spring launch"));
     return {{QStringLiteral("space"), QVariant::fromValue(space)}};
 }
 
@@ -64,7 +64,7 @@ void rightClick(Scene &scene, QQuickItem *item)
 void holdFileDrag(Scene &scene)
 {
     static QMimeData data;
-    data.setUrls({scene.fixture.file(QStringLiteral("Quarterly Report.pdf"))});
+    data.setUrls({scene.fixture.file(scene.texts.local(QStringLiteral("Quarterly Report.pdf")))});
     const QPoint centre(scene.host.window()->width() / 2, scene.host.window()->height() / 2);
     QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(scene.host.window(), &enter);

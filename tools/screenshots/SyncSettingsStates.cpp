@@ -22,12 +22,12 @@ namespace {
 const QString feedPath = QStringLiteral("/feed.json");
 
 // A folder of files old enough for a sync run to take them.
-QString folderWith(AppFixture &fixture, const QString &name, int files)
+QString folderWith(Scene &scene, const QString &name, int files)
 {
-    const QString folder = fixture.dir.filePath(name);
+    const QString folder = scene.fixture.dir.filePath(scene.texts.local(name));
     QDir().mkpath(folder);
     for (int i = 1; i <= files; ++i) {
-        QFile file(folder + QStringLiteral("/Sketch %1.png").arg(i));
+        QFile file(folder + u'/' + scene.texts.local(QStringLiteral("Sketch %1.png").arg(i)));
         if (file.open(QIODevice::WriteOnly)) {
             file.write(QByteArray(20000 * i, 's'));
             file.flush();
@@ -39,25 +39,27 @@ QString folderWith(AppFixture &fixture, const QString &name, int files)
 
 // Four jobs in the seeded Spaces: one about to upload four files, one with nothing new, one whose folder
 // is gone, one switched off.
-void storeJobs(AppFixture &fixture)
+void storeJobs(Scene &scene)
 {
+    AppFixture &fixture = scene.fixture;
     const auto spaces = fixture.server.spaces();
     const auto job = [&](const QString &id, const QString &name, const QString &folder, int space,
                          SyncFrequency frequency, bool enabled, std::optional<QString> lastSync,
                          qint64 files) {
-        return SyncJob{id,      name,     folder, spaces.at(space).id, spaces.at(space).name, frequency,
-                       enabled, lastSync, files};
+        return SyncJob{
+            id,      scene.texts(name), folder, spaces.at(space).id, spaces.at(space).name, frequency,
+            enabled, lastSync,          files};
     };
     const QString hoursAgo = Iso8601::format(QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
     const QList<SyncJob> jobs{
-        job("job-1", "Design Assets", folderWith(fixture, "Design Assets", 4), 2, SyncFrequency::realTime,
-            true, std::nullopt, 0),
-        job("job-2", "Client Projects", folderWith(fixture, "Client Projects", 0), 0, SyncFrequency::hourly,
-            true, hoursAgo, 128),
-        job("job-3", "Legal Archive", fixture.dir.filePath("Legal Archive"), 1, SyncFrequency::daily, true,
-            hoursAgo, 1),
-        job("job-4", "Old Backups", fixture.dir.filePath("Old Backups"), 2, SyncFrequency::manualOnly, false,
+        job("job-1", "Design Assets", folderWith(scene, "Design Assets", 4), 2, SyncFrequency::realTime, true,
             std::nullopt, 0),
+        job("job-2", "Client Projects", folderWith(scene, "Client Projects", 0), 0, SyncFrequency::hourly,
+            true, hoursAgo, 128),
+        job("job-3", "Legal Archive", fixture.dir.filePath(scene.texts.local("Legal Archive")), 1,
+            SyncFrequency::daily, true, hoursAgo, 1),
+        job("job-4", "Old Backups", fixture.dir.filePath(scene.texts.local("Old Backups")), 2,
+            SyncFrequency::manualOnly, false, std::nullopt, 0),
     };
     QJsonArray array;
     for (const SyncJob &stored : jobs)
@@ -75,23 +77,24 @@ QVariantMap spacesLoaded(Scene &scene)
 
 QVariantMap jobsStored(Scene &scene)
 {
-    storeJobs(scene.fixture);
+    storeJobs(scene);
     return spacesLoaded(scene);
 }
 
 // Every enabled job runs: the first one stays on its first upload while the picture is taken.
 QVariantMap jobsRunning(Scene &scene)
 {
-    storeJobs(scene.fixture);
+    storeJobs(scene);
     tolvotest::Fault slow;
     slow.delayMs = 4000;
     scene.fixture.server.setFault(QStringLiteral("PUT"), QStringLiteral("/upload"), slow);
     FolderSyncService *sync = scene.fixture.app->syncService();
     sync->syncAll();
-    scene.waitFor([sync] {
+    const QString sketch = scene.texts.local(QStringLiteral("Sketch"));
+    scene.waitFor([sync, sketch] {
         return sync->statusFor("job-2").kind() == SyncStatus::Kind::success &&
                sync->statusFor("job-3").kind() == SyncStatus::Kind::error &&
-               sync->statusFor("job-1").currentFile().startsWith(QStringLiteral("Sketch"));
+               sync->statusFor("job-1").currentFile().startsWith(sketch);
     });
     return {};
 }
@@ -117,7 +120,7 @@ void openSheet(Scene &scene)
 void fillSheet(Scene &scene)
 {
     openSheet(scene);
-    const QUrl folder = QUrl::fromLocalFile(folderWith(scene.fixture, "Work Documents", 2));
+    const QUrl folder = QUrl::fromLocalFile(folderWith(scene, "Work Documents", 2));
     scene.fixture.app->fileChooser().setScriptedAnswer(
         [folder](FileChooser::Mode) { return QList<QUrl>{folder}; });
     clickAt(scene, QStringLiteral("browseButton"), Qt::LeftButton);
@@ -141,11 +144,14 @@ QVariantMap checkedBefore(Scene &scene)
     return {};
 }
 
-// The feed answers with the status and body; the user asks.
-std::function<QVariantMap(Scene &)> feedAnswers(int status, QByteArray body)
+// The feed answers with the status and the body (its "notes" made of the scene's texts); the user asks.
+std::function<QVariantMap(Scene &)> feedAnswers(int status, QJsonObject feed = {})
 {
-    return [status, body](Scene &scene) {
-        scene.fixture.server.setStaticRoute(feedPath, status, body);
+    return [status, feed](Scene &scene) mutable {
+        if (feed.contains(QLatin1String("notes")))
+            feed.insert(QLatin1String("notes"), scene.texts(feed.value(QLatin1String("notes")).toString()));
+        scene.fixture.server.setStaticRoute(feedPath, status,
+                                            feed.isEmpty() ? QByteArray() : QJsonDocument(feed).toJson());
         return QVariantMap();
     };
 }
@@ -162,14 +168,10 @@ void checkNow(Scene &scene)
 
 QList<ViewState> syncAndSettingsStates()
 {
-    const QByteArray newer =
-        QJsonDocument(QJsonObject{{"version", "2.0.0"},
-                                  {"url", "https://tolvo.example/download"},
-                                  {"notes", "Faster folder sync and a new Settings tab."}})
-            .toJson();
-    const QByteArray current =
-        QJsonDocument(QJsonObject{{"version", appVersion()}, {"url", "https://tolvo.example/download"}})
-            .toJson();
+    const QJsonObject newer{{"version", "2.0.0"},
+                            {"url", "https://tolvo.example/download"},
+                            {"notes", "Faster folder sync and a new Settings tab."}};
+    const QJsonObject current{{"version", appVersion()}, {"url", "https://tolvo.example/download"}};
     return {
         {"sync-empty", "SyncJobsView", {860, 580}, true, {}, {}},
         {"sync-jobs", "SyncJobsView", {860, 580}, true, jobsRunning, {}},
@@ -182,6 +184,6 @@ QList<ViewState> syncAndSettingsStates()
         {"settings-checked", "SettingsView", {860, 580}, true, checkedBefore, {}},
         {"update-available", "UpdateDialogHost", {860, 580}, true, feedAnswers(200, newer), checkNow},
         {"update-up-to-date", "UpdateDialogHost", {860, 580}, true, feedAnswers(200, current), checkNow},
-        {"update-failed", "UpdateDialogHost", {860, 580}, true, feedAnswers(503, {}), checkNow},
+        {"update-failed", "UpdateDialogHost", {860, 580}, true, feedAnswers(503), checkNow},
     };
 }

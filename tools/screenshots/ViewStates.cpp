@@ -1,16 +1,17 @@
 #include "ViewStates.h"
 
+#include "app/TolvoQml.h"
 #include "cloud/CloudStorageService.h"
 
 #include <QQuickItem>
 
 namespace {
 
-QVariantMap takeover(double progress, bool complete, std::optional<QString> shareURL,
+QVariantMap takeover(const Scene &scene, double progress, bool complete, std::optional<QString> shareURL,
                      std::optional<QString> error)
 {
     TakeoverUploadState state;
-    state.fileName = QStringLiteral("Brand Guidelines.pdf");
+    state.fileName = scene.texts(QStringLiteral("Brand Guidelines.pdf"));
     state.fileSize = 2400000;
     state.progress = progress;
     state.isComplete = complete;
@@ -46,35 +47,37 @@ QList<ViewState> viewStates()
          "UploadTakeoverOverlay",
          {860, 580},
          false,
-         [](Scene &) { return takeover(0.42, false, std::nullopt, std::nullopt); },
+         [](Scene &scene) { return takeover(scene, 0.42, false, std::nullopt, std::nullopt); },
          {}},
         {"takeover-starting",
          "UploadTakeoverOverlay",
          {860, 580},
          false,
-         [](Scene &) { return takeover(0, false, std::nullopt, std::nullopt); },
+         [](Scene &scene) { return takeover(scene, 0, false, std::nullopt, std::nullopt); },
          {}},
         {"takeover-completed",
          "UploadTakeoverOverlay",
          {860, 580},
          false,
-         [](Scene &) {
-             return takeover(1, true, QStringLiteral("https://tolvo.cloud/f/8Kd2LmQx"), std::nullopt);
+         [](Scene &scene) {
+             return takeover(scene, 1, true, scene.texts(QStringLiteral("https://tolvo.cloud/f/8Kd2LmQx")),
+                             std::nullopt);
          },
          {}},
         {"takeover-completed-nolink",
          "UploadTakeoverOverlay",
          {860, 580},
          false,
-         [](Scene &) { return takeover(1, true, std::nullopt, std::nullopt); },
+         [](Scene &scene) { return takeover(scene, 1, true, std::nullopt, std::nullopt); },
          {}},
         {"takeover-failed",
          "UploadTakeoverOverlay",
          {860, 580},
          false,
-         [](Scene &) {
-             return takeover(0.3, false, std::nullopt,
-                             QStringLiteral("Upload of Brand Guidelines.pdf failed. Storage limit reached"));
+         [](Scene &scene) {
+             return takeover(
+                 scene, 0.3, false, std::nullopt,
+                 scene.texts(QStringLiteral("Upload of Brand Guidelines.pdf failed. Storage limit reached")));
          },
          {}},
         {"share-sheet", "ShareSpaceSheetPresenter", {860, 580}, true, sharingFirstSpace, {}},
@@ -106,9 +109,10 @@ QList<ViewState> viewStates()
          },
          [](Scene &scene) {
              scene.waitFor([&scene] { return scene.host.find(QStringLiteral("newSpaceSheet")) != nullptr; });
-             setText(scene, QStringLiteral("newSpaceName"), QStringLiteral("Client Deliverables"));
+             setText(scene, QStringLiteral("newSpaceName"),
+                     scene.texts(QStringLiteral("Client Deliverables")));
              setText(scene, QStringLiteral("newSpaceDescription"),
-                     QStringLiteral("Final files for the spring launch"));
+                     scene.texts(QStringLiteral("Final files for the spring launch")));
              if (QObject *picker = scene.host.find(QStringLiteral("newSpaceExpiry")))
                  picker->setProperty("currentIndex", 3);
              if (QObject *toggle = scene.host.find(QStringLiteral("newSpacePublic")))
@@ -121,20 +125,35 @@ QList<ViewState> viewStates()
     return states;
 }
 
-QStringList seededSpaceNames()
+QStringList seededSpaceNames(const SceneTexts &texts)
 {
-    return {QStringLiteral("Client Deliverables"), QStringLiteral("Legal Briefs"), QStringLiteral("Photos")};
+    return {texts(QStringLiteral("Client Deliverables")), texts(QStringLiteral("Legal Briefs")),
+            texts(QStringLiteral("Photos"))};
 }
 
-void seedFiles(AppFixture &fixture)
+void seedFiles(AppFixture &fixture, const SceneTexts &texts)
 {
     const auto spaces = fixture.server.spaces();
-    fixture.server.addFile(spaces.at(0).id, QStringLiteral("Brand Guidelines.pdf"), QByteArray(2400000, 'p'),
-                           QStringLiteral("application/pdf"));
-    fixture.server.addFile(spaces.at(0).id, QStringLiteral("Launch Video.mp4"), QByteArray(15300000, 'v'),
-                           QStringLiteral("video/mp4"));
-    fixture.server.addFile(spaces.at(0).id, QStringLiteral("notes.txt"), QByteArray(1200, 't'),
+    fixture.server.addFile(spaces.at(0).id, texts(QStringLiteral("Brand Guidelines.pdf")),
+                           QByteArray(2400000, 'p'), QStringLiteral("application/pdf"));
+    fixture.server.addFile(spaces.at(0).id, texts(QStringLiteral("Launch Video.mp4")),
+                           QByteArray(15300000, 'v'), QStringLiteral("video/mp4"));
+    fixture.server.addFile(spaces.at(0).id, texts(QStringLiteral("notes.txt")), QByteArray(1200, 't'),
                            QStringLiteral("text/plain"));
-    fixture.server.addFile(spaces.at(2).id, QStringLiteral("Team.jpg"), QByteArray(830000, 'j'),
+    fixture.server.addFile(spaces.at(2).id, texts(QStringLiteral("Team.jpg")), QByteArray(830000, 'j'),
                            QStringLiteral("image/jpeg"));
+}
+
+bool showState(const ViewState &state, AppFixture &fixture, ViewHost &host, const SceneTexts &texts)
+{
+    if (state.seeded)
+        seedFiles(fixture, texts);
+    Scene scene{fixture, host, texts};
+    const QVariantMap properties = state.setup ? state.setup(scene) : QVariantMap();
+    if (!host.show(TolvoQml::viewUrl(state.view), state.size, properties))
+        return false;
+    if (state.interact)
+        state.interact(scene);
+    settleNetwork();
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFixture.h"
+#include "app/SceneTexts.h"
 #include "app/ViewHost.h"
 
 #include <QList>
@@ -9,11 +10,12 @@
 #include <QVariantMap>
 #include <functional>
 
-// What a state's functions work with: a fresh view model on its own seeded loopback service, and the
-// host that shows the view.
+// What a state's functions work with: a fresh view model on its own seeded loopback service, the host
+// that shows the view, and the texts every name and message the state puts in is made of.
 struct Scene {
     AppFixture &fixture;
     ViewHost &host;
+    const SceneTexts &texts;
     // Runs the event loop until the condition holds (at most five seconds); false when it never did.
     bool waitFor(const std::function<bool()> &condition) { return ViewHost::waitFor(condition); }
 };
@@ -41,5 +43,9 @@ QList<ViewState> spacesTabStates();
 QList<ViewState> mainWindowStates();
 
 // The standard seed: a few Spaces, some with files.
-QStringList seededSpaceNames();
-void seedFiles(AppFixture &fixture);
+QStringList seededSpaceNames(const SceneTexts &texts = {});
+void seedFiles(AppFixture &fixture, const SceneTexts &texts = {});
+
+// Brings the state about on a fixture made with seededSpaceNames(texts) when the state is seeded, and
+// shows its view in the host. False, with the host's errorString(), when the view cannot be shown.
+bool showState(const ViewState &state, AppFixture &fixture, ViewHost &host, const SceneTexts &texts = {});

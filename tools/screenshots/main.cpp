@@ -2,8 +2,6 @@
 // offscreen with the software renderer, each against a fresh loopback service.
 #include "ViewStates.h"
 
-#include "app/TolvoQml.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -16,7 +14,6 @@ namespace {
 // Lets bindings, layouts and the first frames after the last change run before the grab.
 void settle()
 {
-    settleNetwork();
     ViewHost::waitFor([] { return false; }, 300);
 }
 } // namespace
@@ -26,31 +23,32 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tolvo-screenshots <outdir>\n");
+    const bool hostile = argc == 3 && qstrcmp(argv[1], "--hostile") == 0;
+    if (argc != 2 && !hostile) {
+        std::fprintf(stderr, "usage: tolvo-screenshots [--hostile] <outdir>\n");
         return 2;
     }
-    QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir out(QString::fromLocal8Bit(argv[argc - 1]));
     if (!out.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "cannot create %s\n", argv[argc - 1]);
         return 1;
     }
 
+    // Every name and message in markup, its image on a service of its own that nothing should ask.
+    tolvotest::LoopbackService beacon;
+    const SceneTexts texts =
+        hostile ? SceneTexts::hostile(QUrl(beacon.baseUrl().toString() + QStringLiteral("/beacon")))
+                : SceneTexts();
+
     int failures = 0;
     for (const ViewState &state : viewStates()) {
-        AppFixture fixture(true, state.seeded ? seededSpaceNames() : QStringList());
-        if (state.seeded)
-            seedFiles(fixture);
+        AppFixture fixture(true, state.seeded ? seededSpaceNames(texts) : QStringList());
         ViewHost host(fixture.app.get());
-        Scene scene{fixture, host};
-        const QVariantMap properties = state.setup ? state.setup(scene) : QVariantMap();
-        if (!host.show(TolvoQml::viewUrl(state.view), state.size, properties)) {
+        if (!showState(state, fixture, host, texts)) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(state.name), qPrintable(host.errorString()));
             ++failures;
             continue;
         }
-        if (state.interact)
-            state.interact(scene);
         settle();
         const QString path = out.filePath(state.name + QStringLiteral(".png"));
         if (!host.grab().save(path)) {
@@ -59,6 +57,10 @@ int main(int argc, char *argv[])
             continue;
         }
         std::printf("%s\n", qPrintable(path));
+    }
+    if (!beacon.requests().isEmpty()) {
+        std::fprintf(stderr, "a view fetched the image in a name\n");
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -19,7 +19,7 @@ Rectangle {
     radius: height / 2
     color: backgroundColor
 
-    Text {
+    PlainText {
         id: label
         objectName: "badgeText"
         anchors.centerIn: parent

@@ -62,7 +62,7 @@ Item {
                                 color: "white"
                             }
                         }
-                        Text {
+                        PlainText {
                             text: "Tolvo Cloud"
                             font.pixelSize: 15
                             font.weight: Font.Bold
@@ -97,7 +97,7 @@ Item {
                         ScrollBar.vertical: ScrollBar {}
                         model: root.appVM.storageService.spacesModel
 
-                        header: Text {
+                        header: PlainText {
                             objectName: "spaceSectionHeader"
                             leftPadding: 8
                             topPadding: 10
@@ -129,14 +129,14 @@ Item {
                             size: 32
                             color: TolvoTheme.textSecondary
                         }
-                        Text {
+                        PlainText {
                             Layout.alignment: Qt.AlignHCenter
                             text: "No Spaces Yet"
                             font.pixelSize: 13
                             font.weight: Font.Bold
                             color: TolvoTheme.textPrimary
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16
@@ -174,7 +174,7 @@ Item {
                     anchors.margins: 14
                     spacing: 8
 
-                    Text {
+                    PlainText {
                         objectName: "quotaText"
                         Layout.fillWidth: true
                         text: root.appVM.quotaText
@@ -222,7 +222,7 @@ Item {
                     size: 40
                     color: TolvoTheme.textSecondary
                 }
-                Text {
+                PlainText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Select or create a Space to start uploading"
                     font.pixelSize: 13

@@ -47,7 +47,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             spacing: root.textSpacing
-            Text {
+            PlainText {
                 objectName: "emptyTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: root.title
@@ -55,7 +55,7 @@ Rectangle {
                 font.weight: root.titleWeight
                 color: TolvoTheme.textPrimary
             }
-            Text {
+            PlainText {
                 objectName: "emptyHelp"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.fillWidth: true

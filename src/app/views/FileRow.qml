@@ -57,7 +57,7 @@ ListRow {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Text {
+                PlainText {
                     objectName: "fileName"
                     // Whole pixels: a layout rounds a fractional width down, which would elide.
                     Layout.preferredWidth: Math.ceil(implicitWidth)
@@ -80,7 +80,7 @@ ListRow {
                 }
                 Item { Layout.fillWidth: true }
             }
-            Text {
+            PlainText {
                 objectName: "fileSize"
                 text: root.formattedSize
                 font.pixelSize: 11

@@ -10,7 +10,7 @@ ColumnLayout {
 
     spacing: 4
 
-    Text {
+    PlainText {
         text: root.label
         font.pixelSize: 11
         font.weight: Font.Bold

@@ -23,7 +23,7 @@ TabButton {
             size: 14
             color: root.checked ? "white" : TolvoTheme.textSecondary
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             font: root.font

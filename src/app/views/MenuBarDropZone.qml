@@ -77,14 +77,14 @@ Item {
             size: 16
             color: TolvoTheme.accent
         }
-        Text {
+        PlainText {
             Layout.alignment: Qt.AlignHCenter
             text: "Drop files here to upload"
             font.pixelSize: 12
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
-        Text {
+        PlainText {
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 16
             text: "Stored on Tolvo • Zero local space"

@@ -17,7 +17,7 @@ RowLayout {
         size: 11
         color: TolvoTheme.accent
     }
-    Text {
+    PlainText {
         objectName: "recentFileName"
         Layout.fillWidth: true
         text: root.fileName
@@ -57,7 +57,7 @@ RowLayout {
     }
     Component {
         id: failedView
-        Text {
+        PlainText {
             objectName: "recentFailed"
             text: "Failed"
             font.pixelSize: 10
@@ -66,7 +66,7 @@ RowLayout {
     }
     Component {
         id: queuedView
-        Text {
+        PlainText {
             objectName: "recentQueued"
             text: "Queued"
             font.pixelSize: 10

@@ -68,7 +68,7 @@ Rectangle {
                 }
             }
             ColumnLayout {
-                Text {
+                PlainText {
                     text: "Tolvo Cloud"
                     font.pixelSize: 13
                     font.weight: Font.Bold
@@ -96,14 +96,14 @@ Rectangle {
 
             RowLayout {
                 Layout.fillWidth: true
-                Text {
+                PlainText {
                     objectName: "quotaText"
                     text: root.appVM.quotaText
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                PlainText {
                     objectName: "quotaPercent"
                     // The used share in whole percent, cut toward zero: 99.9 % reads 99.
                     text: Math.trunc(root.appVM.quotaFraction * 100) + "% used"
@@ -134,7 +134,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
 
-            Text {
+            PlainText {
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 text: "RECENT UPLOADS"

@@ -56,7 +56,7 @@ Popup {
         Keys.onReturnPressed: root.createSpace()
         Keys.onEnterPressed: root.createSpace()
 
-        Text {
+        PlainText {
             Layout.alignment: Qt.AlignHCenter
             text: "Create New Space"
             font.pixelSize: 16

@@ -7,6 +7,7 @@ import TolvoCloud
 // "Start Syncing" adds the job (which runs once at once) and closes the sheet.
 Dialog {
     id: root
+    header: null // the style's title text reads markup; the sheet draws its own
 
     required property AppViewModel appVM
 
@@ -90,13 +91,13 @@ Dialog {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                PlainText {
                     text: "New Folder Sync Job"
                     font.pixelSize: 16
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                 }
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     text: "Automatically sync files from a local folder to a Tolvo Space."
                     wrapMode: Text.WordWrap
@@ -128,7 +129,7 @@ Dialog {
                         anchors.fill: parent
                         anchors.margins: 8
                         spacing: 8
-                        Text {
+                        PlainText {
                             objectName: "folderText"
                             Layout.fillWidth: true
                             text: root.hasFolder ? ViewSupport.localPath(root.selectedFolderURL)

@@ -13,7 +13,7 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 4
 
-        Text {
+        PlainText {
             objectName: "placeholderTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Tolvo Cloud"
@@ -21,7 +21,7 @@ Rectangle {
             font.bold: true
             color: "#0F172A"
         }
-        Text {
+        PlainText {
             objectName: "placeholderSpaces"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.appVM.storageService.spacesModel.count + " Spaces"

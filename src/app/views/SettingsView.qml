@@ -45,7 +45,7 @@ ScrollView {
                         name: "internaldrive.fill"
                         color: TolvoTheme.accent
                     }
-                    Text {
+                    PlainText {
                         text: "Cloud Storage Quota"
                         font.pixelSize: 14
                         font.weight: Font.Bold
@@ -60,7 +60,7 @@ ScrollView {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        Text {
+                        PlainText {
                             objectName: "usedText"
                             text: ViewSupport.byteSize(root.storage.totalUsedBytes) + " used"
                             font.pixelSize: 12
@@ -68,7 +68,7 @@ ScrollView {
                             color: TolvoTheme.textPrimary
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
+                        PlainText {
                             objectName: "quotaText"
                             text: root.appVM.quotaText
                             font.pixelSize: 12
@@ -94,7 +94,7 @@ ScrollView {
                             size: 11
                             color: TolvoTheme.textSecondary
                         }
-                        Text {
+                        PlainText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Zero Local Footprint Active"
                             font.pixelSize: 11
@@ -102,7 +102,7 @@ ScrollView {
                         }
                     }
                     Item { Layout.fillWidth: true }
-                    Text {
+                    PlainText {
                         objectName: "spaceCountText"
                         // No singular: "1 Spaces", as everywhere the count is shown.
                         text: root.storage.spacesModel.count + " Spaces"
@@ -134,7 +134,7 @@ ScrollView {
                         name: "arrow.triangle.2.circlepath"
                         color: TolvoTheme.accent
                     }
-                    Text {
+                    PlainText {
                         text: "Software Updates"
                         font.pixelSize: 14
                         font.weight: Font.Bold
@@ -154,7 +154,7 @@ ScrollView {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    PlainText {
                         objectName: "lastCheckText"
                         text: root.updater.lastCheckDate === undefined
                               ? "Never checked"

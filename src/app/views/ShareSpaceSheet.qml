@@ -71,7 +71,7 @@ Popup {
                 symbolSize: 20
                 symbolColor: TolvoTheme.accent
             }
-            Text {
+            PlainText {
                 objectName: "shareTitle"
                 Layout.fillWidth: true
                 text: "Share \"" + root.space.name + "\""
@@ -86,7 +86,7 @@ Popup {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
-            Text {
+            PlainText {
                 text: "Space Web Link"
                 font.pixelSize: 11
                 font.weight: Font.Bold
@@ -103,7 +103,7 @@ Popup {
                     border.width: 1
                     border.color: TolvoTheme.border
                     clip: true
-                    Text {
+                    PlainText {
                         id: linkText
                         objectName: "shareLinkText"
                         anchors.verticalCenter: parent.verticalCenter
@@ -166,7 +166,7 @@ Popup {
                 size: 12
                 color: TolvoTheme.success
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: "To share with others, copy a file's link. Recipients don't need a Tolvo account or app."
                 font.pixelSize: 11

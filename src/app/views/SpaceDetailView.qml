@@ -68,7 +68,7 @@ DropArea {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    PlainText {
                         objectName: "spaceName"
                         Layout.preferredWidth: Math.ceil(implicitWidth)
                         Layout.maximumWidth: Math.ceil(implicitWidth)
@@ -95,7 +95,7 @@ DropArea {
                     }
                     Item { Layout.fillWidth: true }
                 }
-                Text {
+                PlainText {
                     objectName: "spaceDescription"
                     Layout.fillWidth: true
                     visible: root.space.description !== undefined
@@ -175,14 +175,14 @@ DropArea {
                 ColumnLayout {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 4
-                    Text {
+                    PlainText {
                         Layout.alignment: Qt.AlignHCenter
                         text: "Drag & Drop files to upload"
                         font.pixelSize: 16
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
                     }
-                    Text {
+                    PlainText {
                         Layout.alignment: Qt.AlignHCenter
                         text: "Files are uploaded directly to Tolvoweb live storage."
                         font.pixelSize: 13

@@ -48,7 +48,7 @@ Rectangle {
             size: 14
             color: TolvoTheme.spaceColor(root.modelData.color)
         }
-        Text {
+        PlainText {
             objectName: "spaceName"
             Layout.fillWidth: true
             text: root.modelData.name
@@ -66,7 +66,7 @@ Rectangle {
             implicitHeight: countText.implicitHeight + 4
             radius: height / 2
             color: TolvoTheme.subtleFill
-            Text {
+            PlainText {
                 id: countText
                 objectName: "fileCount"
                 anchors.centerIn: parent

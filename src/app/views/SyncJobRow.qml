@@ -40,7 +40,7 @@ ListRow {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                PlainText {
                     objectName: "jobName"
                     // Shrinks (elided) only when the row runs out of room.
                     Layout.preferredWidth: implicitWidth
@@ -60,7 +60,7 @@ ListRow {
                     backgroundColor: TolvoTheme.subtleFill
                 }
             }
-            Text {
+            PlainText {
                 objectName: "jobPath"
                 Layout.fillWidth: true
                 text: root.job.localFolderPath
@@ -71,19 +71,19 @@ ListRow {
             }
             RowLayout {
                 spacing: 12
-                Text {
+                PlainText {
                     objectName: "jobMode"
                     text: "Mode: " + root.job.frequency
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
                 }
-                Text {
+                PlainText {
                     objectName: "jobLastSync"
                     text: "\u2022 Last sync: " + root.job.lastSyncDisplay
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
                 }
-                Text {
+                PlainText {
                     objectName: "jobFilesSynced"
                     visible: root.job.totalFilesSynced > 0
                     text: "\u2022 " + root.job.totalFilesSynced + " files synced"
@@ -104,7 +104,7 @@ ListRow {
                 value: root.status.progress
                 tint: TolvoTheme.accent
             }
-            Text {
+            PlainText {
                 objectName: "syncCurrentFile"
                 Layout.alignment: Qt.AlignRight
                 Layout.maximumWidth: 160
@@ -122,7 +122,7 @@ ListRow {
             size: 14
             color: TolvoTheme.success
         }
-        Text {
+        PlainText {
             objectName: "errorStatus"
             visible: root.status.kind === "error"
             Layout.maximumWidth: 200

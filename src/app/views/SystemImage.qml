@@ -3,7 +3,7 @@ import TolvoCloud
 
 // A symbol by its system image name, drawn from the icon font. A name missing from the table is a
 // programming error: it warns (which fails any view test) and draws nothing.
-Text {
+PlainText {
     id: root
 
     required property string name

@@ -41,14 +41,14 @@ ColumnLayout {
             ColumnLayout {
                 visible: !root.leading
                 spacing: 2
-                Text {
+                PlainText {
                     objectName: "headerTitle"
                     text: root.title
                     font.pixelSize: 20
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                 }
-                Text {
+                PlainText {
                     objectName: "headerSubtitle"
                     text: root.subtitle
                     font.pixelSize: 12

@@ -33,7 +33,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
-        Text {
+        PlainText {
             objectName: "takeoverTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Uploaded to Tolvo Cloud!"
@@ -41,7 +41,7 @@ ColumnLayout {
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
-        Text {
+        PlainText {
             objectName: "takeoverFileName"
             Layout.fillWidth: true
             text: root.uploadState.fileName
@@ -74,7 +74,7 @@ ColumnLayout {
                     size: 11
                     color: TolvoTheme.success
                 }
-                Text {
+                PlainText {
                     objectName: "takeoverShareLinkText"
                     Layout.fillWidth: true
                     text: "Link copied to clipboard: " + (root.uploadState.shareURL ?? "")

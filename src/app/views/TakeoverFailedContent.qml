@@ -27,7 +27,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
-        Text {
+        PlainText {
             objectName: "takeoverTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Upload Failed"
@@ -35,7 +35,7 @@ ColumnLayout {
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
-        Text {
+        PlainText {
             objectName: "takeoverErrorMessage"
             Layout.fillWidth: true
             Layout.leftMargin: 16

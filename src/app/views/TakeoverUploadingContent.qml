@@ -21,7 +21,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 6
-        Text {
+        PlainText {
             objectName: "takeoverTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Uploading to Tolvo Cloud..."
@@ -29,7 +29,7 @@ ColumnLayout {
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
-        Text {
+        PlainText {
             objectName: "takeoverFileName"
             Layout.fillWidth: true
             text: root.uploadState.fileName
@@ -41,7 +41,7 @@ ColumnLayout {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
+        PlainText {
             objectName: "takeoverFileSize"
             Layout.alignment: Qt.AlignHCenter
             text: ViewSupport.byteSize(root.uploadState.fileSize)
@@ -58,7 +58,7 @@ ColumnLayout {
             value: root.uploadState.progress
             tint: TolvoTheme.accent
         }
-        Text {
+        PlainText {
             objectName: "takeoverPercent"
             Layout.alignment: Qt.AlignHCenter
             text: Math.trunc(root.uploadState.progress * 100) + "%"

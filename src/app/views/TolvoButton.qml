@@ -34,9 +34,13 @@ Button {
     verticalPadding: bezeled ? (controlSize === "mini" ? 1 : controlSize === "small" ? 3 : 5) : 2
     opacity: enabled ? 1 : 0.45
 
-    ToolTip.visible: help !== "" && hovered
-    ToolTip.text: help
-    ToolTip.delay: 600
+    ToolTip {
+        id: tip
+        visible: root.help !== "" && root.hovered
+        text: root.help
+        delay: 600
+        contentItem: PlainText { text: tip.text; font: tip.font; wrapMode: Text.Wrap; color: tip.palette.toolTipText }
+    }
 
     // The label, centred when the button is wider than it.
     contentItem: Item {
@@ -55,7 +59,7 @@ Button {
                 weight: root.fontWeight
                 color: root.symbolColor
             }
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.text !== ""
                 text: root.text

@@ -31,7 +31,7 @@ CheckBox {
         }
     }
 
-    contentItem: Text {
+    contentItem: PlainText {
         leftPadding: root.indicator.width + root.spacing
         text: root.text
         font: root.font

@@ -14,7 +14,7 @@ MenuItem {
     bottomPadding: 0
     font.pixelSize: 13
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: root.text
         font: root.font
         verticalAlignment: Text.AlignVCenter

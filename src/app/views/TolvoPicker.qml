@@ -14,7 +14,7 @@ ComboBox {
     topPadding: 4
     bottomPadding: 4
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: root.displayText
         font: root.font
         color: TolvoTheme.textPrimary
@@ -48,7 +48,7 @@ ComboBox {
         objectName: "pickerEntry:" + entryText
         width: ListView.view.width
         highlighted: root.highlightedIndex === index
-        contentItem: Text {
+        contentItem: PlainText {
             text: parent.entryText
             font: root.font
             color: parent.highlighted ? "white" : TolvoTheme.textPrimary

@@ -43,7 +43,7 @@ Switch {
     }
 
     // Carries the switch's width also without a label.
-    contentItem: Text {
+    contentItem: PlainText {
         leftPadding: root.indicator.width + (root.text !== "" ? root.spacing : 0)
         verticalAlignment: Text.AlignVCenter
         text: root.text

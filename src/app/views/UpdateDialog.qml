@@ -6,6 +6,7 @@ import TolvoCloud
 // What an update check found: up to date, a newer version with where to get it, or why the check failed.
 Dialog {
     id: root
+    header: null // the style's title text reads markup; the sheet draws its own
 
     required property updateCheckResult report
 
@@ -58,7 +59,7 @@ Dialog {
                 symbolSize: 20
                 symbolColor: root.tint
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: "Software Update"
                 font.pixelSize: 16
@@ -67,7 +68,7 @@ Dialog {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "updateText"
             Layout.fillWidth: true
             text: root.report.text

@@ -32,7 +32,7 @@ ListRow {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            PlainText {
                 objectName: "taskFileName"
                 Layout.fillWidth: true
                 text: root.fileName
@@ -41,7 +41,7 @@ ListRow {
                 font.weight: Font.Medium
                 color: TolvoTheme.textPrimary
             }
-            Text {
+            PlainText {
                 objectName: "taskFileSize"
                 text: root.formattedSize
                 font.pixelSize: 11
@@ -93,7 +93,7 @@ ListRow {
         id: failedView
         RowLayout {
             spacing: 8
-            Text {
+            PlainText {
                 objectName: "taskError"
                 text: root.status.error
                 font.pixelSize: 11
@@ -109,7 +109,7 @@ ListRow {
     }
     Component {
         id: queuedView
-        Text {
+        PlainText {
             objectName: "taskQueued"
             text: "Queued"
             font.pixelSize: 11

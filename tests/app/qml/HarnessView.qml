@@ -11,11 +11,11 @@ Item {
     property var droppedURLs: []
 
     Column {
-        Text {
+        PlainText {
             objectName: "spaceCount"
             text: root.appVM.storageService.spacesModel.count
         }
-        Button {
+        TolvoButton {
             objectName: "createButton"
             text: "Create"
             onClicked: root.appVM.createSpace(nameField.text)
@@ -36,7 +36,7 @@ Item {
                 onClicked: root.rightClicks++
             }
         }
-        Text {
+        PlainText {
             objectName: "overlayName"
             text: root.appVM.activeTakeoverUpload ? root.appVM.activeTakeoverUpload.fileName : ""
         }
@@ -45,7 +45,7 @@ Item {
     Popup {
         id: popup
         objectName: "popup"
-        Label {
+        PlainText {
             objectName: "popupLabel"
             text: "In the overlay"
         }

@@ -5,7 +5,7 @@ import TolvoCloud
 Item {
     required property AppViewModel appVM
 
-    Text {
+    PlainText {
         text: noSuchThing.name
     }
     Component.onCompleted: console.warn("deliberate warning")

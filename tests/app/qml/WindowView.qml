@@ -5,7 +5,7 @@ import TolvoCloud
 Window {
     required property AppViewModel appVM
 
-    Text {
+    PlainText {
         objectName: "tab"
         text: appVM.selectedTab
     }
