@@ -13,7 +13,7 @@ const QStringList withoutOutsideText{
     "placeholder-empty",    "placeholder-seeded", "dashboard-no-spaces", "sync-empty",
     "sync-sheet-no-spaces", "settings-empty",     "settings-checked",    "settings-never-checked",
     "update-up-to-date",    "update-failed",      "uploads-empty",       "main-sync",
-    "main-settings",        "panel-empty",        "panel-drag-over"};
+    "main-settings",        "panel-empty",        "panel-drag-over",     "new-space-sheet"};
 
 // The texts shown on the window that hold some of the markup.
 QStringList textsWith(const QQuickWindow *window, const SceneTexts &texts)
