@@ -15,8 +15,8 @@ const QStringList withoutOutsideText{
     "update-up-to-date",    "update-failed",      "uploads-empty",       "main-sync",
     "main-settings",        "panel-empty",        "panel-drag-over",     "new-space-sheet"};
 
-// The texts shown on the window that hold some of the markup.
-QStringList textsWith(const QQuickWindow *window, const SceneTexts &texts)
+// The texts shown on the window that hold the part both markups share.
+QStringList textsWithMarkup(const QQuickWindow *window)
 {
     QStringList found;
     QList<QQuickItem *> pending{window->contentItem()};
@@ -58,7 +58,7 @@ private slots:
         QVERIFY(!host.grab().isNull());
 
         QCOMPARE(host.nonPlainTexts(), QStringList());
-        const QStringList shown = textsWith(host.window(), texts);
+        const QStringList shown = textsWithMarkup(host.window());
         if (withoutOutsideText.contains(state.name)) {
             QCOMPARE(shown, QStringList());
         } else {
