@@ -66,6 +66,14 @@ struct Program {
 
     MenuBarExtra *tray() const { return app->menuBarExtra(); }
 
+    // trayer holds the icon at the top right of the screen; until it has taken the icon in, the icon's
+    // geometry is that of a window not yet placed, at the origin.
+    bool iconInTheTray() const
+    {
+        const QRect icon = tray()->trayIcon()->geometry();
+        return icon.isValid() && icon.left() > QGuiApplication::primaryScreen()->geometry().center().x();
+    }
+
     // Clicks the tray icon where the tray shows it; the panel comes up with the focus.
     bool openPanelFromTheTray()
     {
@@ -125,7 +133,7 @@ private slots:
         QCOMPARE(ready.at(0), "ready");
         const QPoint sourceCentre(ready.at(1).toInt(), ready.at(2).toInt());
 
-        QTRY_VERIFY_WITH_TIMEOUT(program.tray()->trayIcon()->geometry().isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.iconInTheTray(), 10000);
         QVERIFY(program.openPanelFromTheTray());
         QQuickWindow *panel = program.tray()->panel();
         QQuickItem *dropZone = panel->findChild<QQuickItem *>(QStringLiteral("dropZone"));
@@ -167,7 +175,7 @@ private slots:
     {
         Program program;
         QVERIFY(program.tray());
-        QTRY_VERIFY_WITH_TIMEOUT(program.tray()->trayIcon()->geometry().isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.iconInTheTray(), 10000);
         QQuickWindow *panel = program.tray()->panel();
         QQuickWindow *mainWindow = program.app->mainWindow();
         QTRY_VERIFY(mainWindow->isExposed());
