@@ -16,10 +16,17 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <cstdlib>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
 namespace {
 // A click on the tray icon while the panel is up first takes the focus from the panel, which hides it;
 // the click that follows must not bring it straight back.
 constexpr qint64 reopenGuardMilliseconds = 300;
+constexpr int releaseWatchMilliseconds = 50;
 } // namespace
 
 MenuBarExtra::MenuBarExtra(QQmlEngine *engine, AppViewModel *appVM, QObject *parent)
@@ -30,6 +37,13 @@ MenuBarExtra::MenuBarExtra(QQmlEngine *engine, AppViewModel *appVM, QObject *par
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             togglePanel();
+    });
+    m_releaseWatch.setInterval(releaseWatchMilliseconds);
+    connect(&m_releaseWatch, &QTimer::timeout, this, [this] {
+        if (pointerButtonHeld())
+            return;
+        m_releaseWatch.stop();
+        hideInactivePanel();
     });
 }
 
@@ -78,10 +92,40 @@ QQuickWindow *MenuBarExtra::panel()
 
 void MenuBarExtra::panelActiveChanged()
 {
+    if (m_panel && !m_panel->isActive() && pointerButtonHeld()) {
+        m_releaseWatch.start();
+        return;
+    }
+    hideInactivePanel();
+}
+
+void MenuBarExtra::hideInactivePanel()
+{
     if (m_panel && !m_panel->isActive() && m_panel->isVisible()) {
         m_panel->hide();
         m_sinceHidden.start();
     }
+}
+
+bool MenuBarExtra::pointerButtonHeld()
+{
+#if QT_CONFIG(xcb)
+    // Other platforms may offer an X connection too (offscreen does, for its GL), but not the pointer.
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (connection && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (!screen)
+            return false;
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+        const bool held =
+            reply && (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3));
+        std::free(reply);
+        return held;
+    }
+#endif
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
 QPoint MenuBarExtra::panelPosition(const QRect &iconGeometry, const QPoint &pointer, const QSize &panelSize,

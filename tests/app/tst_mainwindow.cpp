@@ -106,6 +106,33 @@ private slots:
         QCOMPARE(f.app->selectedTab(), AppViewModel::TabItem::uploads);
     }
 
+    // Ctrl+Q quits: from the main window, over a sheet with the focus in a text field, and from the
+    // program's other windows (the tray panel is one).
+    void ctrlQQuits()
+    {
+        ViewFixture f;
+        QVERIFY(showWindow(f));
+        QTRY_VERIFY(f.window()->isActive());
+        QSignalSpy quit(&f.host.engine(), &QQmlEngine::quit);
+        QTest::keyClick(f.window(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quit.size(), 1);
+
+        QVERIFY(f.click(f.item("newSpaceButton")));
+        QTRY_VERIFY(f.item("newSpaceName") && f.property("newSpaceSheet", "opened").toBool());
+        QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), "ab"));
+        QTest::keyClick(f.window(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quit.size(), 2);
+        QCOMPARE(f.text("newSpaceName"), "ab");
+
+        QQuickWindow other;
+        other.setFlags(Qt::Tool | Qt::FramelessWindowHint);
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY(other.isActive());
+        QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quit.size(), 3);
+    }
+
     // Closing the sheet clears the Space being shared, so the same Space can be shared again at once.
     void shareSheetFollowsTheSpaceBeingShared()
     {

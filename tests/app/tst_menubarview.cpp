@@ -242,6 +242,17 @@ private slots:
         QVERIFY(f.click(f.item("quitButton")));
         QCOMPARE(quit.size(), 1);
     }
+
+    void escapePutsThePanelAway()
+    {
+        ViewFixture f;
+        QVERIFY(showPanel(f));
+        QTRY_VERIFY(f.window()->isActive());
+        QSignalSpy quit(&f.host.engine(), &QQmlEngine::quit);
+        QTest::keyClick(f.window(), Qt::Key_Escape);
+        QVERIFY(!f.window()->isVisible());
+        QCOMPARE(quit.size(), 0);
+    }
 };
 
 QTEST_MAIN(TestMenuBarView)

@@ -15,6 +15,13 @@ ApplicationWindow {
     minimumHeight: 540
     color: TolvoTheme.background
 
+    // Quits from any of the program's windows (the tray panel too), also over a sheet.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     ContentView {
         objectName: "contentView"
         anchors.fill: parent

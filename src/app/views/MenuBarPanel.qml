@@ -3,7 +3,7 @@ import QtQuick.Window
 import TolvoCloud
 
 // The window that drops down from the tray icon, holding the panel's view. The tray places, shows and
-// hides it.
+// hides it; Escape hides it too.
 Window {
     id: root
 
@@ -17,6 +17,11 @@ Window {
     maximumWidth: 290
     color: TolvoTheme.surface
     title: "Tolvo Cloud"
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: root.hide()
+    }
 
     MenuBarView {
         id: view

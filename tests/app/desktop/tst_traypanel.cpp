@@ -1,0 +1,207 @@
+// The tray panel on a real desktop (x11-session: an X display, a click-to-focus window manager and a
+// system tray): the pointer driven by xdotool clicks the tray icon, drags a file from another program
+// onto the panel, and the keys go through the window system. Skips where that desktop cannot be had.
+#include "app/MenuBarExtra.h"
+#include "app/TolvoCloudApp.h"
+#include "cloud/CloudFixture.h"
+#include "cloud/CloudStorageService.h"
+#include "platform/TokenSource.h"
+#include "support/LoopbackService.h"
+#include "support/TestFiles.h"
+#include "transfer/UploadQueueViewModel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+// xdotool with these arguments; whether it did them.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        qWarning().noquote() << "xdotool" << arguments.join(u' ') << "failed:" << tool.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+// Waits until the pointer is there (xdotool waits for a motion, so never when it is there already).
+bool movePointer(QPoint to)
+{
+    return QCursor::pos() == to ||
+           xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+}
+
+QPoint centreOnScreen(QQuickItem *item)
+{
+    return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// The program as it runs for a user, on the loopback service, with the account's one Space current.
+struct Program {
+    Program()
+    {
+        tokens.setToken(server.token());
+        server.addSpace(QStringLiteral("Inbox"));
+        AppViewModel::Environment environment;
+        environment.serviceURL = server.baseUrl();
+        environment.useDefaultLegacyStatePath = false;
+        environment.preferencesDirectory = dir.filePath(QStringLiteral("prefs"));
+        environment.updateFeedURL = QUrl(server.baseUrl().toString() + QStringLiteral("/feed.json"));
+        environment.tokenSource = &tokens;
+        app = std::make_unique<TolvoCloudApp>(environment);
+    }
+    // The program's requests end before it goes, as they do before a user's program quits.
+    ~Program() { settleNetwork(); }
+
+    MenuBarExtra *tray() const { return app->menuBarExtra(); }
+
+    // trayer holds the icon at the top right of the screen; until it has taken the icon in, the icon's
+    // geometry is that of a window not yet placed, at the origin.
+    bool iconInTheTray() const
+    {
+        const QRect icon = tray()->trayIcon()->geometry();
+        return icon.isValid() && icon.left() > QGuiApplication::primaryScreen()->geometry().center().x();
+    }
+
+    // Clicks the tray icon where the tray shows it; the panel comes up with the focus.
+    bool openPanelFromTheTray()
+    {
+        const QRect icon = tray()->trayIcon()->geometry();
+        if (!icon.isValid() || !movePointer(icon.center()) || !xdotool({"click", "1"}))
+            return false;
+        QQuickWindow *panel = tray()->panel();
+        return QTest::qWaitFor([panel] { return panel->isVisible() && panel->isActive(); }, 10000);
+    }
+
+    tolvotest::LoopbackService server;
+    QTemporaryDir dir;
+    TokenSource tokens;
+    std::unique_ptr<TolvoCloudApp> app;
+};
+} // namespace
+
+class TestTrayPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("Needs an X display with a window manager, a system tray and xdotool (x11-session)");
+        // The tray host starts beside the test.
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
+    }
+    // A test that stopped half way may have left the button down, which the next would trip over.
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            xdotool({"mouseup", "1"});
+    }
+
+    // A press in another program takes the focus from the panel; the file dragged from there onto the
+    // drop zone still lands in the current Space, and the panel goes once the drop is done.
+    void fileDraggedFromAnotherProgramLandsInTheCurrentSpace()
+    {
+        Program program;
+        QVERIFY(program.tray());
+        CloudStorageService *storage = program.app->appViewModel()->storageService();
+        QTRY_VERIFY_WITH_TIMEOUT(storage->currentSpace(), 10000);
+        const QString space = storage->currentSpace()->id;
+        const QString path = program.dir.filePath(QStringLiteral("dragged notes.txt"));
+        writeFile(path, "dragged from elsewhere");
+
+        QProcess source;
+        source.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        source.start(QStringLiteral(TOLVO_DRAG_SOURCE), {path});
+        QVERIFY(source.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += source.readAllStandardOutput()).contains('\n'), 20000);
+        const QList<QByteArray> ready = output.trimmed().split(' ');
+        QCOMPARE(ready.size(), 3);
+        QCOMPARE(ready.at(0), "ready");
+        const QPoint sourceCentre(ready.at(1).toInt(), ready.at(2).toInt());
+
+        QTRY_VERIFY_WITH_TIMEOUT(program.iconInTheTray(), 10000);
+        QVERIFY(program.openPanelFromTheTray());
+        QQuickWindow *panel = program.tray()->panel();
+        QQuickItem *dropZone = panel->findChild<QQuickItem *>(QStringLiteral("dropZone"));
+        QVERIFY(dropZone);
+        const QPoint target = centreOnScreen(dropZone);
+        QVERIFY2(!QRect(sourceCentre - QPoint(80, 60), QSize(160, 120)).contains(target),
+                 "The drag source covers the panel");
+
+        QVERIFY(movePointer(sourceCentre));
+        QVERIFY(xdotool({"mousedown", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isActive(), 10000);
+        QVERIFY(panel->isVisible());
+        // On the way over, the window system hands the drag to the panel.
+        QVERIFY(movePointer(sourceCentre + QPoint(0, -100)));
+        QVERIFY(movePointer(target + QPoint(-10, -10)));
+        QVERIFY(movePointer(target));
+        QTRY_VERIFY_WITH_TIMEOUT(dropZone->property("isTargetedForDrop").toBool(), 10000);
+        QVERIFY(xdotool({"mouseup", "1"}));
+
+        UploadQueueViewModel *queue = program.app->appViewModel()->uploadQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(queue->tasks().size() == 1 &&
+                                     queue->tasks().first().status.kind() == UploadStatus::Kind::completed,
+                                 10000);
+        QCOMPARE(program.server.files(space).size(), 1);
+        const tolvotest::LoopbackService::FileRecord file = program.server.files(space).first();
+        QCOMPARE(file.name, "dragged notes.txt");
+        QCOMPARE(program.server.storedBytes(file.id), "dragged from elsewhere");
+        QTRY_VERIFY_WITH_TIMEOUT((output += source.readAllStandardOutput()).contains("dropped 1"), 10000);
+        // The main window comes up with the upload, and the panel goes.
+        QTRY_VERIFY(program.app->mainWindow()->isVisible());
+        QTRY_VERIFY(!panel->isVisible());
+        source.kill();
+        QVERIFY(source.waitForFinished());
+    }
+
+    // Escape closes the panel; a click elsewhere closes it once the button is up; Ctrl+Q in it ends the
+    // program, which closing the main window does not do while the tray icon is there.
+    void keysAndClicksElsewhere()
+    {
+        Program program;
+        QVERIFY(program.tray());
+        QTRY_VERIFY_WITH_TIMEOUT(program.iconInTheTray(), 10000);
+        QQuickWindow *panel = program.tray()->panel();
+        QQuickWindow *mainWindow = program.app->mainWindow();
+        QTRY_VERIFY(mainWindow->isExposed());
+
+        QVERIFY(program.openPanelFromTheTray());
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+
+        QVERIFY(program.openPanelFromTheTray());
+        QVERIFY(!panel->geometry().contains(mainWindow->geometry().center()));
+        QVERIFY(movePointer(mainWindow->geometry().center()));
+        QVERIFY(xdotool({"mousedown", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(mainWindow->isActive(), 10000);
+        QVERIFY(panel->isVisible());
+        QVERIFY(xdotool({"mouseup", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+
+        mainWindow->close();
+        QVERIFY(!mainWindow->isVisible());
+        program.tray()->showPanel();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isActive(), 10000);
+        QTimer::singleShot(0, panel, [] { xdotool({"key", "ctrl+q"}); });
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(TestTrayPanel)
+#include "tst_traypanel.moc"
