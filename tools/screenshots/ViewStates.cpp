@@ -118,6 +118,7 @@ QList<ViewState> viewStates()
     states << spacesTabStates();
     states << syncAndSettingsStates();
     states << mainWindowStates();
+    states << longTextStates();
     return states;
 }
 

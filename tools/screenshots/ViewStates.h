@@ -40,6 +40,9 @@ QList<ViewState> spacesTabStates();
 // The main window on each tab, the Uploads tab and the tray panel.
 QList<ViewState> mainWindowStates();
 
+// Every kind of row and card with 200-character names, paths and messages, at 860 x 580 and 780 x 540.
+QList<ViewState> longTextStates();
+
 // The standard seed: a few Spaces, some with files.
 QStringList seededSpaceNames();
 void seedFiles(AppFixture &fixture);
