@@ -85,6 +85,10 @@ QStringList outOfReach(QQuickWindow *window)
                 break;
             }
         }
+        // A text given less room than it needs must elide or wrap, not draw past its box.
+        if (!button && item->property("contentWidth").toReal() > item->width() + slack &&
+            item->property("elide").toInt() == Qt::ElideNone && item->property("wrapMode").toInt() == 0)
+            faults << describe(item) + QStringLiteral(" draws past its own width");
         if (!button)
             continue;
         if (const QQuickItem *row = rowOf(item)) {
