@@ -194,6 +194,31 @@ private slots:
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 2);
     }
 
+    // The divider is grabbed a few pixels beside its line; dragged far right it stops where the detail
+    // column keeps its minimum width, and the column draws nothing past its edge.
+    void dividerGrabbedBesideItsLine()
+    {
+        ViewFixture f(true, {"Inbox"});
+        QVERIFY(showLoaded(f));
+        QTRY_VERIFY(f.item("spaceDetailView"));
+        QQuickItem *handle = f.item("splitHandle");
+        QQuickItem *sidebar = f.item("sidebar");
+        QQuickItem *detail = f.item("detailColumn");
+        QCOMPARE(handle->width(), 1.0);
+        const qreal before = sidebar->width();
+        const QPointF line = handle->mapToScene(QPointF(0, handle->height() / 2));
+
+        const QPoint grab = (line + QPointF(3, 0)).toPoint();
+        QTest::mousePress(f.window(), Qt::LeftButton, Qt::NoModifier, grab);
+        for (int x = grab.x(); x <= 840; x += 40)
+            QTest::mouseMove(f.window(), QPoint(x, grab.y()));
+        QTest::mouseRelease(f.window(), Qt::LeftButton, Qt::NoModifier, QPoint(840, grab.y()));
+        QTRY_VERIFY(sidebar->width() > before);
+        QCOMPARE(detail->width(), 420.0);
+        QVERIFY(detail->clip());
+        QCOMPARE(detail->mapToScene(QPointF()).x(), sidebar->width() + handle->width());
+    }
+
     // A Space list that cannot be fetched is not an empty account: the sidebar says why, as plain text,
     // and offers no "No Spaces Yet"; the next answered list brings the Spaces and clears the reason.
     void failedSpaceListShowsTheReason_data()

@@ -80,6 +80,21 @@ QList<ViewState> spacesTabStates()
     const QSize detail(620, 540);
     return {
         {"dashboard-no-spaces", "DashboardView", tab, false, {}, {}},
+        {"dashboard-list-failed",
+         "DashboardView",
+         tab,
+         false,
+         [](Scene &scene) {
+             tolvotest::Fault down;
+             down.status = 503;
+             down.body = R"({"error":"The service is down for maintenance."})";
+             scene.fixture.server.setFault(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"), down);
+             CloudStorageService *storage = scene.fixture.app->storageService();
+             storage->loadSpaces();
+             scene.waitFor([storage] { return storage->lastError().has_value(); });
+             return QVariantMap();
+         },
+         {}},
         {"dashboard-files",
          "DashboardView",
          tab,
