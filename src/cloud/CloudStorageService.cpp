@@ -163,6 +163,14 @@ void CloudStorageService::setTotalUsedBytes(qint64 bytes)
     emit totalUsedBytesChanged();
 }
 
+void CloudStorageService::setHasLoadedSpaces(bool loaded)
+{
+    if (m_hasLoadedSpaces == loaded)
+        return;
+    m_hasLoadedSpaces = loaded;
+    emit hasLoadedSpacesChanged();
+}
+
 void CloudStorageService::setLastError(std::optional<QString> error)
 {
     if (m_lastError == error)
@@ -188,6 +196,7 @@ QCoro::Task<void> CloudStorageService::loadSpaces()
         setFiles({});
         setCurrentSpace(std::nullopt);
         setTotalUsedBytes(0);
+        setHasLoadedSpaces(false);
         co_return;
     }
 
@@ -203,6 +212,7 @@ QCoro::Task<void> CloudStorageService::loadSpaces()
     }
     setLimitBytes(response.usage.limit_bytes);
     applySpaces(response.spaces, response.usage.used_bytes);
+    setHasLoadedSpaces(true);
     setLastError(std::nullopt);
     co_await migrateLegacySpacesIfNeeded(response.spaces);
 }

@@ -29,6 +29,9 @@ class CloudStorageService : public QObject {
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(qint64 totalUsedBytes READ totalUsedBytes NOTIFY totalUsedBytesChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    // Whether `spaces` is the service's answer: false until a Space list arrived and again once the token
+    // is gone, so a list that failed to load is never taken for an empty account.
+    Q_PROPERTY(bool hasLoadedSpaces READ hasLoadedSpaces NOTIFY hasLoadedSpacesChanged)
     Q_PROPERTY(ValueListModel *spacesModel READ spacesModel CONSTANT)
     // Every file loaded so far, of any Space.
     Q_PROPERTY(ValueListModel *filesModel READ filesModel CONSTANT)
@@ -73,6 +76,7 @@ public:
     // The account's storage limit from the last Space list; absent until one arrived.
     std::optional<qint64> limitBytes() const { return m_limitBytes; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    bool hasLoadedSpaces() const { return m_hasLoadedSpaces; }
 
     ValueListModel *spacesModel() const { return m_spacesModel; }
     ValueListModel *filesModel() const { return m_filesModel; }
@@ -121,6 +125,7 @@ signals:
     void totalUsedBytesChanged();
     void lastErrorChanged();
     void limitBytesChanged();
+    void hasLoadedSpacesChanged();
 
 private:
     QCoro::Task<QByteArray> perform(QString method, QString path, Query query,
@@ -137,6 +142,7 @@ private:
     void setTotalUsedBytes(qint64 bytes);
     void setLastError(std::optional<QString> error);
     void setLimitBytes(qint64 bytes);
+    void setHasLoadedSpaces(bool loaded);
 
     QVariant currentSpaceValue() const
     {
@@ -157,6 +163,7 @@ private:
     qint64 m_totalUsedBytes = 0;
     std::optional<qint64> m_limitBytes;
     std::optional<QString> m_lastError;
+    bool m_hasLoadedSpaces = false;
     bool m_migrating = false;
 
     ValueListModel *m_spacesModel;

@@ -4,6 +4,8 @@
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using tolvotest::Fault;
@@ -192,20 +194,97 @@ private slots:
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 2);
     }
 
-    // The Space list cannot be fetched: the empty sidebar, the placeholder and the footer, no error.
-    void unreachableServiceShowsNoSpaces()
+    // The divider is grabbed a few pixels beside its line; dragged far right it stops where the detail
+    // column keeps its minimum width, and the column draws nothing past its edge.
+    void dividerGrabbedBesideItsLine()
     {
         ViewFixture f(true, {"Inbox"});
-        Fault unreachable;
-        unreachable.closeConnection = true;
-        f.server.setFault("GET", "/api/desktop/space", unreachable);
+        QVERIFY(showLoaded(f));
+        QTRY_VERIFY(f.item("spaceDetailView"));
+        QQuickItem *handle = f.item("splitHandle");
+        QQuickItem *sidebar = f.item("sidebar");
+        QQuickItem *detail = f.item("detailColumn");
+        QCOMPARE(handle->width(), 1.0);
+        const qreal before = sidebar->width();
+        const QPointF line = handle->mapToScene(QPointF(0, handle->height() / 2));
+
+        const QPoint grab = (line + QPointF(3, 0)).toPoint();
+        QTest::mousePress(f.window(), Qt::LeftButton, Qt::NoModifier, grab);
+        for (int x = grab.x(); x <= 840; x += 40)
+            QTest::mouseMove(f.window(), QPoint(x, grab.y()));
+        QTest::mouseRelease(f.window(), Qt::LeftButton, Qt::NoModifier, QPoint(840, grab.y()));
+        QTRY_VERIFY(sidebar->width() > before);
+        QCOMPARE(detail->width(), 420.0);
+        QVERIFY(detail->clip());
+        QCOMPARE(detail->mapToScene(QPointF()).x(), sidebar->width() + handle->width());
+    }
+
+    // A Space list that cannot be fetched is not an empty account: the sidebar says why, as plain text,
+    // and offers no "No Spaces Yet"; the next answered list brings the Spaces and clears the reason.
+    void failedSpaceListShowsTheReason_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<bool>("wrongToken");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("service fails") << 500 << false << "<b>down</b> for maintenance";
+        QTest::newRow("service unreachable") << 0 << false << "";
+        QTest::newRow("wrong token") << 0 << true << "Unauthorized";
+    }
+
+    void failedSpaceListShowsTheReason()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, wrongToken);
+        QFETCH(QString, reason);
+
+        ViewFixture f(!wrongToken, {"Inbox"});
+        if (wrongToken) {
+            f.tokens.setToken(f.server.token() + "-not");
+        } else {
+            Fault fault;
+            fault.status = status;
+            fault.closeConnection = status == 0;
+            fault.body = QJsonDocument(QJsonObject{{"error", reason}}).toJson();
+            f.server.setFault("GET", "/api/desktop/space", fault);
+        }
         QVERIFY(showLoaded(f));
         QTRY_VERIFY(f.app->storageService()->lastError().has_value());
-
-        QVERIFY(f.item("emptySidebar")->isVisible());
+        const QString error = *f.app->storageService()->lastError();
+        if (!reason.isEmpty())
+            QCOMPARE(error, reason);
+        QTRY_VERIFY(f.item("storageError")->isVisible());
+        QCOMPARE(f.text("storageError"), error);
+        QCOMPARE(f.property("storageError", "textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(!f.item("emptySidebar")->isVisible());
+        QVERIFY(!f.item("spaceList")->isVisible());
         QVERIFY(f.item("detailPlaceholder")->isVisible());
-        QCOMPARE(f.text("quotaText"), f.app->quotaText());
-        QCOMPARE(f.property("quotaBar", "value").toDouble(), 0.0);
+        QVERIFY(f.item("quotaText")->isVisible());
+
+        f.server.clearFaults();
+        f.tokens.setToken(f.server.token());
+        f.app->storageService()->loadSpaces();
+        QTRY_COMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox"}));
+        QTRY_VERIFY(!f.item("storageError")->isVisible());
+    }
+
+    // A refused create or delete says why under the list, which stays as it was.
+    void failedCreateAndDeleteShowTheReason()
+    {
+        ViewFixture f(true, {"Inbox"});
+        QVERIFY(showLoaded(f));
+        QVERIFY(!f.item("storageError")->isVisible());
+
+        f.server.setFault("POST", "/api/desktop/space", Fault{500, R"({"error":"Name taken"})"});
+        f.app->createSpace("Inbox");
+        QTRY_COMPARE(f.text("storageError"), "Name taken");
+        QVERIFY(f.item("storageError")->isVisible());
+
+        f.server.setFault("DELETE", "/api/desktop/space", Fault{403, R"({"error":"Space is locked"})"});
+        f.app->deleteSpace(f.app->storageService()->spaces().first());
+        QTRY_COMPARE(f.text("storageError"), "Space is locked");
+        QCOMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox"}));
+        QVERIFY(!f.item("emptySidebar")->isVisible());
     }
 };
 

@@ -43,9 +43,14 @@ private slots:
     void everyStateShowsMarkupAsText_data()
     {
         QTest::addColumn<int>("index");
+        // The long-text states name everything at length instead; tst_longtext checks them.
+        QStringList longStates;
+        for (const ViewState &state : longTextStates())
+            longStates.append(state.name);
         const QList<ViewState> states = viewStates();
         for (qsizetype i = 0; i < states.size(); ++i)
-            QTest::newRow(qPrintable(states.at(i).name)) << int(i);
+            if (!longStates.contains(states.at(i).name))
+                QTest::newRow(qPrintable(states.at(i).name)) << int(i);
     }
     void everyStateShowsMarkupAsText()
     {

@@ -2,6 +2,7 @@
 // the tabs and the share sheet bound to the Space being shared.
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
+#include "transfer/UploadQueueViewModel.h"
 
 #include <QtTest>
 
@@ -131,6 +132,109 @@ private slots:
         QTRY_VERIFY(other.isActive());
         QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(quit.size(), 3);
+    }
+
+    // While the overlay is shown the keys are its own: Tab never reaches the window behind and Space
+    // presses nothing there (not a file's Delete, not "Upload Files"); Return and Escape do nothing while
+    // it uploads. The focus goes back where it was when the overlay goes.
+    void overlayKeepsTheKeys()
+    {
+        ViewFixture f;
+        f.server.addFile(f.space, "keep.txt", "k");
+        QVERIFY(showWindow(f));
+        QTRY_VERIFY(f.item("deleteFileButton"));
+        int chooserRuns = 0;
+        f.app->fileChooser().setScriptedAnswer([&chooserRuns](FileChooser::Mode) {
+            ++chooserRuns;
+            return QList<QUrl>();
+        });
+        QQuickItem *behind = f.item("uploadFilesButton");
+        behind->forceActiveFocus(Qt::TabFocusReason);
+        f.app->setCompletedOverlayDelay(std::chrono::hours(1));
+        f.slowUploads(60000);
+        f.app->startTakeoverUpload({f.file("report.pdf")}, f.space, FileExpiryOption::never);
+        QTRY_VERIFY(f.item("uploadingContent"));
+        QQuickItem *overlay = f.item("overlayPresenter")->property("overlay").value<QQuickItem *>();
+        const auto focusInOverlay = [&] {
+            QQuickItem *focused = f.window()->activeFocusItem();
+            return focused && (focused == overlay || overlay->isAncestorOf(focused));
+        };
+        QTRY_VERIFY(focusInOverlay());
+
+        for (int press = 0; press < 12; ++press) {
+            QTest::keyClick(f.window(), press % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QVERIFY2(focusInOverlay(), qPrintable(QString("after key %1").arg(press)));
+            QTest::keyClick(f.window(), Qt::Key_Space);
+        }
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            QTest::keyClick(f.window(), key);
+        QCoreApplication::processEvents();
+        QCOMPARE(chooserRuns, 0);
+        QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").size(), 0);
+        QVERIFY(f.app->activeTakeoverUpload());
+        QCOMPARE(f.app->uploadQueue()->tasks().size(), 1);
+
+        f.app->dismissTakeover();
+        QTRY_VERIFY(!f.item("overlayPresenter")->isVisible());
+        QTRY_VERIFY(behind->hasActiveFocus());
+    }
+
+    // Return and Escape act as the overlay's button, Done or Dismiss.
+    void returnAndEscapeActAsTheOverlayButton_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Done by Return") << false << Qt::Key_Return;
+        QTest::newRow("Done by Escape") << false << Qt::Key_Escape;
+        QTest::newRow("Dismiss by Enter") << true << Qt::Key_Enter;
+        QTest::newRow("Dismiss by Escape") << true << Qt::Key_Escape;
+    }
+
+    void returnAndEscapeActAsTheOverlayButton()
+    {
+        QFETCH(bool, fails);
+        QFETCH(Qt::Key, key);
+        ViewFixture f;
+        QVERIFY(showWindow(f));
+        QTRY_VERIFY(f.app->storageService()->currentSpace());
+        f.app->setCompletedOverlayDelay(std::chrono::hours(1));
+        if (fails)
+            f.server.setFault("POST", "/api/desktop/upload-url",
+                              tolvotest::Fault{413, R"({"error":"Full"})"});
+        f.app->startTakeoverUpload({f.file("report.pdf")}, f.space, FileExpiryOption::never);
+        QTRY_VERIFY(f.item(fails ? "failedContent" : "completedContent"));
+
+        QTest::keyClick(f.window(), key);
+        QVERIFY(!f.app->activeTakeoverUpload());
+        QTRY_VERIFY(!f.item("overlayPresenter")->isVisible());
+    }
+
+    // A drop on the overlay goes nowhere: not into the Space view below it, not into the queue; once
+    // the overlay is gone the same drop reaches the view.
+    void overlayRefusesDrops()
+    {
+        ViewFixture f;
+        QVERIFY(showWindow(f));
+        QTRY_VERIFY(f.item("spaceDetailView"));
+        f.slowUploads(60000);
+        f.app->startTakeoverUpload({f.file("report.pdf")}, f.space, FileExpiryOption::never);
+        QTRY_VERIFY(f.item("uploadingContent"));
+        QTRY_COMPARE(
+            f.item("overlayPresenter")->property("overlay").value<QQuickItem *>()->parentItem()->opacity(),
+            1.0);
+        const QList<QUrl> dropped{f.file("other.pdf")};
+
+        QVERIFY(f.dragEnter(f.item("takeoverBackdrop"), dropped)); // taken, so nothing below sees it
+        QVERIFY(!f.property("spaceDetailView", "isTargetedForDrop").toBool());
+        QVERIFY(!f.drop(f.item("takeoverBackdrop"), dropped));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.app->uploadQueue()->tasks().size(), 1);
+        QCOMPARE(f.text("takeoverFileName"), "report.pdf");
+
+        f.app->dismissTakeover();
+        QTRY_VERIFY(!f.item("overlayPresenter")->isVisible());
+        QVERIFY(f.drop(f.item("spaceDetailView"), dropped));
+        QTRY_COMPARE(f.app->uploadQueue()->tasks().size(), 2);
     }
 
     // Closing the sheet clears the Space being shared, so the same Space can be shared again at once.

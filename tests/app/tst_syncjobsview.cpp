@@ -11,7 +11,6 @@
 
 namespace {
 const QColor accent("#0EA5E9");
-const QColor subtleFill("#F1F5F9");
 const QColor textSecondary("#64748B");
 const QColor red("#FF3B30");
 } // namespace
@@ -160,7 +159,17 @@ private slots:
         QColor onFill = accent;
         onFill.setAlphaF(0.12f);
         QCOMPARE(tileColours(f, "job-1"), std::make_tuple(onFill, accent));
-        QCOMPARE(tileColours(f, "job-2"), std::make_tuple(subtleFill, textSecondary));
+        QCOMPARE(std::get<1>(tileColours(f, "job-2")), textSecondary);
+        // The off tile and the Space badges stand out on either row colour.
+        const QColor rowColours[]{f.item(row("job-1"))->property("color").value<QColor>(),
+                                  f.item(row("job-2"))->property("color").value<QColor>()};
+        QVERIFY(rowColours[0] != rowColours[1]);
+        const QColor offTile = std::get<0>(tileColours(f, "job-2"));
+        for (const QColor &rowColour : rowColours) {
+            QVERIFY(offTile != rowColour);
+            for (const char *jobId : {"job-1", "job-2"})
+                QVERIFY(rowProperty(f, jobId, "targetBadge", "color").value<QColor>() != rowColour);
+        }
         QVERIFY(inRow(f, "job-1", "syncNowButton")->isEnabled());
         QVERIFY(!inRow(f, "job-2", "syncNowButton")->isEnabled());
         QVERIFY(inRow(f, "job-1", "enableSwitch")->property("checked").toBool());

@@ -90,6 +90,35 @@ private slots:
         QVERIFY(f.server.requests().isEmpty());
     }
 
+    // Only a list the service answered counts as the account's Spaces: an empty list after a failure is
+    // not an empty account, and a later failure keeps the list it had.
+    void spacesCountAsLoadedOnlyAfterAnAnswer()
+    {
+        CloudFixture f;
+        QSignalSpy changed(&f.service, &CloudStorageService::hasLoadedSpacesChanged);
+        f.server.setFault("GET", "/api/desktop/space", Fault{401, R"({"error":"bad token"})"});
+        QTest::ignoreMessage(QtCriticalMsg, "Loading spaces failed: bad token");
+        await(f.service.loadSpaces());
+        QVERIFY(!f.service.hasLoadedSpaces());
+        QVERIFY(changed.isEmpty());
+
+        f.server.clearFaults();
+        await(f.service.loadSpaces());
+        QVERIFY(f.service.hasLoadedSpaces());
+        QVERIFY(f.service.spaces().isEmpty());
+        QCOMPARE(changed.size(), 1);
+
+        f.server.setFault("GET", "/api/desktop/space", Fault{500, R"({"error":"down"})"});
+        QTest::ignoreMessage(QtCriticalMsg, "Loading spaces failed: down");
+        await(f.service.loadSpaces());
+        QVERIFY(f.service.hasLoadedSpaces());
+
+        f.token.reset();
+        await(f.service.loadSpaces());
+        QVERIFY(!f.service.hasLoadedSpaces());
+        QCOMPARE(changed.size(), 2);
+    }
+
     void currentSpaceIsPickedAgainOnEveryList()
     {
         CloudFixture f;

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -80,6 +82,22 @@ QList<ViewState> spacesTabStates()
     const QSize detail(620, 540);
     return {
         {"dashboard-no-spaces", "DashboardView", tab, false, {}, {}},
+        {"dashboard-list-failed",
+         "DashboardView",
+         tab,
+         false,
+         [](Scene &scene) {
+             tolvotest::Fault down;
+             down.status = 503;
+             down.body = QJsonDocument(QJsonObject{{"error", scene.texts("The service is down for maintenance.")}})
+                             .toJson();
+             scene.fixture.server.setFault(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"), down);
+             CloudStorageService *storage = scene.fixture.app->storageService();
+             storage->loadSpaces();
+             scene.waitFor([storage] { return storage->lastError().has_value(); });
+             return QVariantMap();
+         },
+         {}},
         {"dashboard-files",
          "DashboardView",
          tab,

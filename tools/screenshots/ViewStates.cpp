@@ -122,6 +122,7 @@ QList<ViewState> viewStates()
     states << spacesTabStates();
     states << syncAndSettingsStates();
     states << mainWindowStates();
+    states << longTextStates();
     return states;
 }
 

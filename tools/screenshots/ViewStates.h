@@ -42,6 +42,9 @@ QList<ViewState> spacesTabStates();
 // The main window on each tab, the Uploads tab and the tray panel.
 QList<ViewState> mainWindowStates();
 
+// Every kind of row and card with 200-character names, paths and messages, at 860 x 580 and 780 x 540.
+QList<ViewState> longTextStates();
+
 // The standard seed: a few Spaces, some with files.
 QStringList seededSpaceNames(const SceneTexts &texts = {});
 void seedFiles(AppFixture &fixture, const SceneTexts &texts = {});

@@ -23,6 +23,9 @@ Rectangle {
         id: label
         objectName: "badgeText"
         anchors.centerIn: parent
+        // Cut short when a layout gives the badge less than its text needs.
+        width: Math.min(implicitWidth, root.width - 2 * root.horizontalPadding)
+        elide: Text.ElideRight
         font.pixelSize: root.fontSize
         font.weight: root.fontWeight
         color: root.badgeColor

@@ -22,9 +22,17 @@ Item {
         anchors.fill: parent
         orientation: Qt.Horizontal
 
+        // A 1-wide line that can be grabbed a few pixels either side of it.
         handle: Rectangle {
+            id: splitHandle
+            objectName: "splitHandle"
             implicitWidth: 1
             color: TolvoTheme.border
+            containmentMask: Item {
+                x: (splitHandle.width - width) / 2
+                width: 7
+                height: splitHandle.height
+            }
         }
 
         ColumnLayout {
@@ -116,10 +124,12 @@ Item {
                     }
 
                     ColumnLayout {
+                        id: emptySidebar
                         objectName: "emptySidebar"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        visible: spaceList.count === 0
+                        // Only an answered list can say the account is empty; a failed one says why below.
+                        visible: spaceList.count === 0 && root.appVM.storageService.hasLoadedSpaces
                         spacing: 12
 
                         Item { Layout.fillHeight: true }
@@ -158,6 +168,10 @@ Item {
                         Item { Layout.fillHeight: true }
                     }
 
+                    Item {
+                        Layout.fillHeight: true
+                        visible: !spaceList.visible && !emptySidebar.visible
+                    }
                     Divider { Layout.fillWidth: true }
                 }
             }
@@ -174,6 +188,18 @@ Item {
                     anchors.margins: 14
                     spacing: 8
 
+                    // The storage service's last failure (a Space list, a create, a delete), while it stands.
+                    PlainText {
+                        objectName: "storageError"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: root.appVM.storageService.lastError
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.pixelSize: 11
+                        color: TolvoTheme.red
+                    }
                     PlainText {
                         objectName: "quotaText"
                         Layout.fillWidth: true
@@ -196,6 +222,10 @@ Item {
             id: detail
             objectName: "detailColumn"
             SplitView.fillWidth: true
+            // The divider stops before the Space's header and drop zone run out of room; nothing draws
+            // past the column's edge onto the sidebar.
+            SplitView.minimumWidth: 420
+            clip: true
             sourceComponent: root.currentSpace !== undefined ? spaceDetail : placeholder
         }
     }

@@ -27,6 +27,8 @@ RowLayout {
     }
     Loader {
         objectName: "recentStatus"
+        // The name gives way; the status keeps its width.
+        Layout.minimumWidth: implicitWidth
         sourceComponent: {
             switch (root.status.kind) {
             case "uploading": return progressView

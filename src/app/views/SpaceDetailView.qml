@@ -63,12 +63,19 @@ DropArea {
             trailingSpacing: 10
 
             leading: ColumnLayout {
+                id: headerText
                 spacing: 4
 
-                RowLayout {
+                // The name has all the room left of the buttons: when it and the badges do not fit on
+                // one line, the badges go below it, and only a name wider than the whole room is cut.
+                GridLayout {
                     Layout.fillWidth: true
-                    spacing: 8
+                    columns: spaceName.implicitWidth + columnSpacing + badges.implicitWidth > headerText.width
+                             ? 1 : 2
+                    columnSpacing: 8
+                    rowSpacing: 4
                     PlainText {
+                        id: spaceName
                         objectName: "spaceName"
                         Layout.preferredWidth: Math.ceil(implicitWidth)
                         Layout.maximumWidth: Math.ceil(implicitWidth)
@@ -80,20 +87,26 @@ DropArea {
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
                     }
-                    Badge {
-                        objectName: "publicBadge"
-                        visible: root.space.is_public
-                        text: "PUBLIC"
-                        badgeColor: TolvoTheme.success
-                        fontSize: 9
+                    RowLayout {
+                        id: badges
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: implicitWidth
+                        spacing: 8
+                        Badge {
+                            objectName: "publicBadge"
+                            visible: root.space.is_public
+                            text: "PUBLIC"
+                            badgeColor: TolvoTheme.success
+                            fontSize: 9
+                        }
+                        Badge {
+                            objectName: "expiryBadge"
+                            text: root.space.defaultExpiry.toUpperCase()
+                            badgeColor: root.isPermanentByDefault ? TolvoTheme.accent : TolvoTheme.warning
+                            fontSize: 9
+                        }
+                        Item { Layout.fillWidth: true }
                     }
-                    Badge {
-                        objectName: "expiryBadge"
-                        text: root.space.defaultExpiry.toUpperCase()
-                        badgeColor: root.isPermanentByDefault ? TolvoTheme.accent : TolvoTheme.warning
-                        fontSize: 9
-                    }
-                    Item { Layout.fillWidth: true }
                 }
                 PlainText {
                     objectName: "spaceDescription"
@@ -101,6 +114,8 @@ DropArea {
                     visible: root.space.description !== undefined
                     text: root.space.description ?? ""
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: TolvoTheme.textSecondary

@@ -26,7 +26,7 @@ ListRow {
             objectName: "jobTile"
             size: 40
             cornerRadius: 8
-            fillColor: root.job.isEnabled ? TolvoTheme.accent : TolvoTheme.subtleFill
+            fillColor: root.job.isEnabled ? TolvoTheme.accent : TolvoTheme.onRowFill
             fillOpacity: root.job.isEnabled ? 0.12 : 1
             systemImage: "folder.fill"
             symbolSize: 18
@@ -42,9 +42,10 @@ ListRow {
                 spacing: 8
                 PlainText {
                     objectName: "jobName"
-                    // Shrinks (elided) only when the row runs out of room.
-                    Layout.preferredWidth: implicitWidth
-                    Layout.minimumWidth: 40
+                    // Shrinks (elided) only when the row runs out of room, sharing it with the badge.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    Layout.minimumWidth: Math.min(implicitWidth, 40)
                     text: root.job.name
                     elide: Text.ElideRight
                     font.pixelSize: 14
@@ -53,12 +54,17 @@ ListRow {
                 }
                 Badge {
                     objectName: "targetBadge"
+                    Layout.fillWidth: true
+                    // The job's own name keeps the larger share.
+                    Layout.maximumWidth: Math.min(implicitWidth, parent.width * 0.4)
+                    Layout.minimumWidth: Math.min(implicitWidth, 60)
                     text: "\u2192 " + root.job.targetSpaceName
                     fontSize: 11
                     fontWeight: Font.DemiBold
                     badgeColor: TolvoTheme.accent
-                    backgroundColor: TolvoTheme.subtleFill
+                    backgroundColor: TolvoTheme.onRowFill
                 }
+                Item { Layout.fillWidth: true }
             }
             PlainText {
                 objectName: "jobPath"

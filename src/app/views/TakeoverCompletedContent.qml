@@ -8,6 +8,9 @@ ColumnLayout {
 
     required property var uploadState
 
+    // The card's one button, which Return and Escape stand for.
+    readonly property Item actionButton: cardButton
+
     signal dismissRequested()
 
     objectName: "completedContent"
@@ -55,7 +58,9 @@ ColumnLayout {
         Rectangle {
             objectName: "takeoverShareLink"
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
+            // Up to the card's whole width; a link longer than that is cut at its end.
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             Layout.topMargin: 4
             visible: root.uploadState.shareURL !== undefined
             implicitWidth: linkRow.implicitWidth + 24
@@ -90,6 +95,7 @@ ColumnLayout {
         }
     }
     TolvoButton {
+        id: cardButton
         objectName: "takeoverDoneButton"
         Layout.alignment: Qt.AlignHCenter
         text: "Done"

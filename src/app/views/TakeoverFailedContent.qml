@@ -8,6 +8,9 @@ ColumnLayout {
 
     required property var uploadState
 
+    // The card's one button, which Return and Escape stand for.
+    readonly property Item actionButton: cardButton
+
     signal dismissRequested()
 
     objectName: "failedContent"
@@ -49,6 +52,7 @@ ColumnLayout {
         }
     }
     TolvoButton {
+        id: cardButton
         objectName: "takeoverDismissButton"
         Layout.alignment: Qt.AlignHCenter
         text: "Dismiss"

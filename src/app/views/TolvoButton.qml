@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 // The buttons of the views, in the desktop's four styles:
 //   "bordered"   outlined light button
@@ -33,6 +34,8 @@ Button {
     horizontalPadding: bezeled ? (controlSize === "mini" ? 6 : controlSize === "small" ? 8 : 12) : 2
     verticalPadding: bezeled ? (controlSize === "mini" ? 1 : controlSize === "small" ? 3 : 5) : 2
     opacity: enabled ? 1 : 0.45
+    // A layout short of room shrinks the texts beside a button, never the button itself.
+    Layout.minimumWidth: implicitWidth
 
     ToolTip {
         id: tip

@@ -50,6 +50,7 @@ ComboBox {
         highlighted: root.highlightedIndex === index
         contentItem: PlainText {
             text: parent.entryText
+            elide: Text.ElideRight
             font: root.font
             color: parent.highlighted ? "white" : TolvoTheme.textPrimary
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
 // The desktop's on/off switch: a capsule track, accent while on, with a white knob; the label (if any)
 // after it. controlSize "mini" or "regular".
@@ -17,6 +18,7 @@ Switch {
     spacing: 8
     font.pixelSize: fontSize
     opacity: enabled ? 1 : 0.45
+    Layout.minimumWidth: implicitWidth
 
     indicator: Rectangle {
         x: root.leftPadding

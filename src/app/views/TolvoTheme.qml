@@ -9,6 +9,8 @@ QtObject {
     readonly property color background: "#F8FAFC"
     readonly property color border: "#E2E8F0"
     readonly property color subtleFill: "#F1F5F9"
+    // A quiet fill for what sits on a list row: seen on both row colours (controlBackground, subtleFill).
+    readonly property color onRowFill: "#E2E8F0"
     readonly property color textSecondary: "#64748B"
     readonly property color success: "#10B981"
     readonly property color purple: "#7C3AED"

@@ -3,7 +3,8 @@ import TolvoCloud
 
 // The full-window overlay that follows one upload: a dimmed backdrop that swallows every click and a
 // card showing the upload's progress, its completion with the share link, or its failure.
-Item {
+// While shown it keeps the keyboard and every drop to itself; Return and Escape act as its button.
+FocusScope {
     id: root
 
     required property AppViewModel appVM
@@ -21,7 +22,32 @@ Item {
         appVM.dismissTakeover()
     }
 
-    Component.onCompleted: pulseAnimation = true
+    Component.onCompleted: {
+        pulseAnimation = true
+        forceActiveFocus()
+    }
+
+    // Every key stops here: Tab cannot walk to the window behind, nor Space press what is there.
+    Keys.onPressed: event => {
+        event.accepted = true
+        const button = content.item ? content.item.actionButton : null
+        switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Escape:
+            if (button)
+                root.dismiss()
+            break
+        case Qt.Key_Tab:
+        case Qt.Key_Backtab:
+            // Between the card's one button and the overlay itself.
+            if (button && !button.activeFocus)
+                button.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            else
+                root.forceActiveFocus(Qt.TabFocusReason)
+            break
+        }
+    }
 
     Loader {
         anchors.fill: parent
@@ -42,6 +68,14 @@ Item {
             hoverEnabled: true
             preventStealing: true
             onWheel: wheel => wheel.accepted = true
+        }
+
+        // Drags are taken here and refused, so a drop can never reach a drop target behind.
+        DropArea {
+            objectName: "takeoverDropBlocker"
+            anchors.fill: parent
+            onEntered: drag => drag.accept(Qt.IgnoreAction)
+            onPositionChanged: drag => drag.accept(Qt.IgnoreAction)
         }
     }
 

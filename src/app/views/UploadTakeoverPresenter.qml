@@ -15,6 +15,8 @@ Item {
 
     // The last present state, kept while the overlay fades out.
     property var shownState
+    // What had the keyboard before the overlay took it; it gets it back when the overlay goes.
+    property Item focusBefore: null
 
     function update() {
         const state = appVM.activeTakeoverUpload
@@ -22,6 +24,7 @@ Item {
             shownState = state
             hiding.stop()
             if (!loader.active) {
+                focusBefore = Window.activeFocusItem
                 loader.opacity = 0
                 loader.scale = 0.95
                 loader.active = true
@@ -68,6 +71,13 @@ Item {
             NumberAnimation { target: loader; property: "opacity"; to: 0; duration: 250; easing.type: Easing.OutQuad }
             NumberAnimation { target: loader; property: "scale"; to: 0.95; duration: 250; easing.type: Easing.OutQuad }
         }
-        ScriptAction { script: loader.active = false }
+        ScriptAction {
+            script: {
+                loader.active = false
+                if (root.focusBefore)
+                    root.focusBefore.forceActiveFocus()
+                root.focusBefore = null
+            }
+        }
     }
 }

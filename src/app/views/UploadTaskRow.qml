@@ -51,6 +51,10 @@ ListRow {
         Loader {
             objectName: "taskStatus"
             Layout.alignment: Qt.AlignVCenter
+            // A long failure message shares the room with the name; the rest keeps its own width.
+            Layout.fillWidth: root.status.kind === "failed"
+            Layout.maximumWidth: implicitWidth
+            Layout.minimumWidth: root.status.kind === "failed" ? Math.min(implicitWidth, 160) : implicitWidth
             // Swapped only when the kind of status changes; progress updates reach the bar in place.
             sourceComponent: {
                 switch (root.status.kind) {
@@ -95,7 +99,12 @@ ListRow {
             spacing: 8
             PlainText {
                 objectName: "taskError"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 text: root.status.error
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 font.pixelSize: 11
                 color: TolvoTheme.red
             }
