@@ -1,5 +1,7 @@
 #include "app/TolvoQml.h"
 
+#include "app/ItemAccessible.h"
+
 #include <QQmlEngine>
 #include <QQuickStyle>
 
@@ -19,6 +21,7 @@ void prepareEngine(QQmlEngine &engine)
         return true;
     }();
     Q_UNUSED(styled);
+    ItemAccessible::install();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

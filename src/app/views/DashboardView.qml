@@ -18,6 +18,13 @@ Item {
         appVM.isPresentingNewSpaceSheet = true
     }
 
+    // The arrow keys move the current Space itself, so the list's highlight and the detail follow.
+    function selectSpaceAt(row) {
+        const spaces = appVM.storageService.spacesModel
+        if (row >= 0 && row < spaces.count)
+            appVM.selectSpace(spaces.get(row))
+    }
+
     SplitView {
         anchors.fill: parent
         orientation: Qt.Horizontal
@@ -64,6 +71,8 @@ Item {
                         }
                         Text {
                             text: "Tolvo Cloud"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font.pixelSize: 15
                             font.weight: Font.Bold
                             color: TolvoTheme.textPrimary
@@ -96,6 +105,14 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
                         model: root.appVM.storageService.spacesModel
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: false
+                        currentIndex: count > 0 && root.currentSpace !== undefined ? model.indexOf(root.currentSpace.id) : -1
+                        Keys.onUpPressed: root.selectSpaceAt(currentIndex - 1)
+                        Keys.onDownPressed: root.selectSpaceAt(currentIndex + 1)
+                        Keys.onMenuPressed: if (currentItem) currentItem.openContextMenu()
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Spaces"
 
                         header: Text {
                             objectName: "spaceSectionHeader"
@@ -103,6 +120,8 @@ Item {
                             topPadding: 10
                             bottomPadding: 6
                             text: "Spaces & Tolvos"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font.pixelSize: 10
                             font.weight: Font.Bold
                             font.capitalization: Font.AllUppercase
@@ -112,6 +131,7 @@ Item {
                             appVM: root.appVM
                             // By id: a Space whose counts rose after an upload is still the current one.
                             selected: root.currentSpace !== undefined && root.currentSpace.id === modelData.id
+                            keyboardCurrent: selected && spaceList.activeFocus
                         }
                     }
 
@@ -132,6 +152,8 @@ Item {
                         Text {
                             Layout.alignment: Qt.AlignHCenter
                             text: "No Spaces Yet"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             font.pixelSize: 13
                             font.weight: Font.Bold
                             color: TolvoTheme.textPrimary
@@ -141,6 +163,8 @@ Item {
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16
                             text: "Create a Space to organize your cloud files."
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             wrapMode: Text.WordWrap
                             horizontalAlignment: Text.AlignHCenter
                             font.pixelSize: 11
@@ -178,6 +202,8 @@ Item {
                         objectName: "quotaText"
                         Layout.fillWidth: true
                         text: root.appVM.quotaText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         elide: Text.ElideRight
                         font.pixelSize: 11
                         color: TolvoTheme.textSecondary
@@ -225,6 +251,8 @@ Item {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Select or create a Space to start uploading"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     color: TolvoTheme.textSecondary

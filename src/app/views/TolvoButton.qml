@@ -34,6 +34,13 @@ Button {
     verticalPadding: bezeled ? (controlSize === "mini" ? 1 : controlSize === "small" ? 3 : 5) : 2
     opacity: enabled ? 1 : 0.45
 
+    // A button with only a symbol is named by its tooltip; Press acts as a click (Qt Quick's own
+    // Press does nothing here).
+    Accessible.role: Accessible.Button
+    Accessible.name: text !== "" ? text : help
+    Accessible.description: text !== "" ? help : ""
+    Accessible.onPressAction: if (enabled) clicked()
+
     ToolTip.visible: help !== "" && hovered
     ToolTip.text: help
     ToolTip.delay: 600
@@ -78,5 +85,17 @@ Button {
         }
         border.width: root.buttonStyle === "bordered" ? 1 : 0
         border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
+    }
+
+    // The keyboard focus ring, drawn for every style: the plain ones have no border to tint.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -2
+        radius: (root.controlSize === "mini" ? 4 : 6) + 2
+        visible: root.visualFocus
+        color: "transparent"
+        border.width: 2
+        border.color: TolvoTheme.accent
     }
 }
