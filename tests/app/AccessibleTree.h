@@ -1,8 +1,9 @@
 #pragma once
 
 // A window as a screen reader sees it: the accessibility tree walked from the window's interface, each
-// node with its role, name and state, and the item behind it. Accessibility is switched on first, so
-// the Qt Quick items build their interfaces also under the offscreen platform, where no bridge would.
+// node with its role, name and state, and the item behind it. Each walk first switches accessibility
+// on, as a screen reader's bridge would: the offscreen platform has none, and Qt Quick's controls set
+// up their roles only when told.
 #include <QAccessible>
 #include <QList>
 #include <QQuickItem>
@@ -29,7 +30,6 @@ struct AccessibleNode {
     }
 };
 
-// Call before the view is created: items made while accessibility is off build no interfaces.
 inline void enableAccessibility()
 {
     QAccessible::setActive(true);
@@ -38,6 +38,7 @@ inline void enableAccessibility()
 // Every node below the window, depth first, shown ones only unless asked otherwise.
 inline QList<AccessibleNode> accessibleTree(QWindow *window, bool showingOnly = true)
 {
+    enableAccessibility();
     QList<AccessibleNode> nodes;
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window);
     if (!root)
@@ -77,6 +78,19 @@ inline QStringList namesWithRole(const QList<AccessibleNode> &tree, QAccessible:
     return names;
 }
 
+// The showing controls a screen reader could not name: buttons, switches, check boxes, pickers, fields.
+inline QStringList unnamedControls(const QList<AccessibleNode> &tree)
+{
+    static const QList<QAccessible::Role> controls{QAccessible::Button,   QAccessible::CheckBox,
+                                                   QAccessible::ComboBox, QAccessible::EditableText,
+                                                   QAccessible::PageTab,  QAccessible::ListItem};
+    QStringList unnamed;
+    for (const AccessibleNode &node : tree)
+        if (controls.contains(node.role) && node.name.trimmed().isEmpty())
+            unnamed.append(node.object ? node.object->objectName() : QStringLiteral("?"));
+    return unnamed;
+}
+
 // The node whose item has that objectName; a node with no interface when there is none.
 inline AccessibleNode accessibleNamed(const QList<AccessibleNode> &tree, const QString &objectName)
 {
@@ -89,6 +103,7 @@ inline AccessibleNode accessibleNamed(const QList<AccessibleNode> &tree, const Q
 // The node of an item, also for one the walk would skip.
 inline AccessibleNode accessibleOf(QQuickItem *item)
 {
+    enableAccessibility();
     QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
     if (!iface)
         return {};

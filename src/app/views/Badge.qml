@@ -26,5 +26,7 @@ Rectangle {
         font.pixelSize: root.fontSize
         font.weight: root.fontWeight
         color: root.badgeColor
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

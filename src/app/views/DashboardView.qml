@@ -18,11 +18,18 @@ Item {
         appVM.isPresentingNewSpaceSheet = true
     }
 
+    // The row of the current Space in the list, or -1.
+    function currentRow() {
+        return currentSpace !== undefined ? appVM.storageService.spacesModel.indexOf(currentSpace.id) : -1
+    }
+
     // The arrow keys move the current Space itself, so the list's highlight and the detail follow.
     function selectSpaceAt(row) {
         const spaces = appVM.storageService.spacesModel
-        if (row >= 0 && row < spaces.count)
-            appVM.selectSpace(spaces.get(row))
+        if (row < 0 || row >= spaces.count)
+            return
+        appVM.selectSpace(spaces.get(row))
+        spaceList.positionViewAtIndex(row, ListView.Contain)
     }
 
     SplitView {
@@ -107,10 +114,13 @@ Item {
                         model: root.appVM.storageService.spacesModel
                         activeFocusOnTab: true
                         keyNavigationEnabled: false
-                        currentIndex: count > 0 && root.currentSpace !== undefined ? model.indexOf(root.currentSpace.id) : -1
-                        Keys.onUpPressed: root.selectSpaceAt(currentIndex - 1)
-                        Keys.onDownPressed: root.selectSpaceAt(currentIndex + 1)
-                        Keys.onMenuPressed: if (currentItem) currentItem.openContextMenu()
+                        Keys.onUpPressed: root.selectSpaceAt(root.currentRow() - 1)
+                        Keys.onDownPressed: root.selectSpaceAt(root.currentRow() + 1)
+                        Keys.onMenuPressed: {
+                            const row = itemAtIndex(root.currentRow())
+                            if (row)
+                                row.openContextMenu()
+                        }
                         Accessible.role: Accessible.List
                         Accessible.name: "Spaces"
 

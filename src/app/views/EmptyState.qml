@@ -54,6 +54,8 @@ Rectangle {
                 font.pixelSize: root.titleSize
                 font.weight: root.titleWeight
                 color: TolvoTheme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "emptyHelp"
@@ -65,6 +67,8 @@ Rectangle {
                 color: TolvoTheme.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         Item {

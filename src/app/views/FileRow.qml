@@ -22,6 +22,7 @@ ListRow {
     readonly property bool downloadable: ViewSupport.isWebURL(download_url)
 
     objectName: "fileRow"
+    accessibleName: name
     verticalPadding: 8
 
     function copyShareLink() {
@@ -69,6 +70,8 @@ ListRow {
                     font.pixelSize: 13
                     font.weight: Font.Medium
                     color: TolvoTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Badge {
                     objectName: "fileStatusBadge"
@@ -85,6 +88,8 @@ ListRow {
                 text: root.formattedSize
                 font.pixelSize: 11
                 color: TolvoTheme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 

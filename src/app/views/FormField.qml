@@ -15,6 +15,8 @@ ColumnLayout {
         font.pixelSize: 11
         font.weight: Font.Bold
         color: TolvoTheme.textSecondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Item {
         id: holder

@@ -83,6 +83,8 @@ Item {
             font.pixelSize: 12
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
@@ -90,6 +92,8 @@ Item {
             text: "Stored on Tolvo • Zero local space"
             font.pixelSize: 10
             color: TolvoTheme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 

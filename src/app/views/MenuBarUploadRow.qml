@@ -24,6 +24,8 @@ RowLayout {
         maximumLineCount: 1
         elide: Text.ElideRight
         font.pixelSize: 11
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Loader {
         objectName: "recentStatus"
@@ -62,6 +64,8 @@ RowLayout {
             text: "Failed"
             font.pixelSize: 10
             color: TolvoTheme.red
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     Component {
@@ -71,6 +75,8 @@ RowLayout {
             text: "Queued"
             font.pixelSize: 10
             color: TolvoTheme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

@@ -73,6 +73,8 @@ Rectangle {
                     font.pixelSize: 13
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Item { Layout.fillWidth: true }
@@ -101,6 +103,8 @@ Rectangle {
                     text: root.appVM.quotaText
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Item { Layout.fillWidth: true }
                 Text {
@@ -110,6 +114,8 @@ Rectangle {
                     font.pixelSize: 10
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             LinearProgress {
@@ -141,6 +147,8 @@ Rectangle {
                 font.pixelSize: 9
                 font.weight: Font.Bold
                 color: TolvoTheme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Repeater {
                 model: root.recentTasks

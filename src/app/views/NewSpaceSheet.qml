@@ -62,6 +62,8 @@ Popup {
             font.pixelSize: 16
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         ColumnLayout {
@@ -90,6 +92,7 @@ Popup {
                 TolvoPicker {
                     id: expiryPicker
                     objectName: "newSpaceExpiry"
+                    Accessible.name: "Default Retention / Expiry: " + displayText
                     width: parent.width
                     model: ViewSupport.fileExpiryOptions
                     currentIndex: 0

@@ -95,6 +95,8 @@ Dialog {
                     font.pixelSize: 16
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
                     Layout.fillWidth: true
@@ -102,6 +104,8 @@ Dialog {
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }
@@ -137,6 +141,8 @@ Dialog {
                             maximumLineCount: 1
                             font.pixelSize: 12
                             color: root.hasFolder ? TolvoTheme.textPrimary : TolvoTheme.textSecondary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                         TolvoButton {
                             objectName: "browseButton"
@@ -169,6 +175,7 @@ Dialog {
 
                 TolvoPicker {
                     objectName: "spacePicker"
+                    Accessible.name: "Target Tolvo Space: " + displayText
                     width: parent.width
                     model: root.spaces
                     textRole: "name"
@@ -187,6 +194,7 @@ Dialog {
 
                 TolvoPicker {
                     objectName: "frequencyPicker"
+                    Accessible.name: "Sync Frequency: " + displayText
                     width: parent.width
                     model: ViewSupport.syncFrequencies
                     currentIndex: root.frequency

@@ -20,6 +20,8 @@ Rectangle {
             font.pixelSize: 20
             font.bold: true
             color: "#0F172A"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "placeholderSpaces"
@@ -27,6 +29,8 @@ Rectangle {
             text: root.appVM.storageService.spacesModel.count + " Spaces"
             font.pixelSize: 12
             color: "#64748B"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

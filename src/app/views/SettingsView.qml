@@ -50,6 +50,8 @@ ScrollView {
                         font.pixelSize: 14
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
 
@@ -66,6 +68,8 @@ ScrollView {
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
                             color: TolvoTheme.textPrimary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                         Item { Layout.fillWidth: true }
                         Text {
@@ -73,6 +77,8 @@ ScrollView {
                             text: root.appVM.quotaText
                             font.pixelSize: 12
                             color: TolvoTheme.textSecondary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
                     LinearProgress {
@@ -99,6 +105,8 @@ ScrollView {
                             text: "Zero Local Footprint Active"
                             font.pixelSize: 11
                             color: TolvoTheme.textSecondary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
                     Item { Layout.fillWidth: true }
@@ -109,6 +117,8 @@ ScrollView {
                         font.pixelSize: 11
                         font.weight: Font.Medium
                         color: TolvoTheme.textSecondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }
@@ -139,6 +149,8 @@ ScrollView {
                         font.pixelSize: 14
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
 
@@ -161,6 +173,8 @@ ScrollView {
                               : "Last check: " + ViewSupport.abbreviatedDateShortTime(root.updater.lastCheckDate)
                         font.pixelSize: 11
                         color: TolvoTheme.textSecondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                     Item { Layout.fillWidth: true }
                     TolvoButton {

@@ -80,6 +80,8 @@ Popup {
                 font.weight: Font.Bold
                 color: TolvoTheme.textPrimary
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
@@ -91,6 +93,8 @@ Popup {
                 font.pixelSize: 11
                 font.weight: Font.Bold
                 color: TolvoTheme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -116,6 +120,8 @@ Popup {
                         color: TolvoTheme.textPrimary
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
                 TolvoButton {
@@ -172,6 +178,8 @@ Popup {
                 font.pixelSize: 11
                 color: TolvoTheme.textSecondary
                 wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

@@ -79,6 +79,8 @@ DropArea {
                         font.pixelSize: 20
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                     Badge {
                         objectName: "publicBadge"
@@ -104,6 +106,8 @@ DropArea {
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
 
@@ -181,12 +185,16 @@ DropArea {
                         font.pixelSize: 16
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                     Text {
                         Layout.alignment: Qt.AlignHCenter
                         text: "Files are uploaded directly to Tolvoweb live storage."
                         font.pixelSize: 13
                         color: TolvoTheme.textSecondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
                 TolvoButton {

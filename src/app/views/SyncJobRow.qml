@@ -15,6 +15,7 @@ ListRow {
     readonly property syncJob job: modelData
 
     objectName: "jobRow_" + modelData.id
+    accessibleName: modelData.name
     verticalPadding: 8
     onContextMenuRequested: (x, y) => contextMenu.popup(root, x, y)
 
@@ -50,6 +51,8 @@ ListRow {
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Badge {
                     objectName: "targetBadge"
@@ -68,6 +71,8 @@ ListRow {
                 maximumLineCount: 1
                 font.pixelSize: 11
                 color: TolvoTheme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             RowLayout {
                 spacing: 12
@@ -76,12 +81,16 @@ ListRow {
                     text: "Mode: " + root.job.frequency
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
                     objectName: "jobLastSync"
                     text: "\u2022 Last sync: " + root.job.lastSyncDisplay
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
                     objectName: "jobFilesSynced"
@@ -89,6 +98,8 @@ ListRow {
                     text: "\u2022 " + root.job.totalFilesSynced + " files synced"
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }
@@ -113,6 +124,8 @@ ListRow {
                 maximumLineCount: 1
                 font.pixelSize: 9
                 color: TolvoTheme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         SystemImage {
@@ -130,6 +143,8 @@ ListRow {
             wrapMode: Text.WordWrap
             font.pixelSize: 10
             color: TolvoTheme.red
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         RowLayout {
@@ -148,6 +163,7 @@ ListRow {
                 objectName: "enableSwitch"
                 controlSize: "mini"
                 checked: root.job.isEnabled
+                Accessible.name: "Sync Enabled"
                 // The service flips the stored job by its id; the row follows the changed list.
                 onToggled: root.appVM.toggleSyncJob(root.job)
             }

@@ -47,12 +47,16 @@ ColumnLayout {
                     font.pixelSize: 20
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
                     objectName: "headerSubtitle"
                     text: root.subtitle
                     font.pixelSize: 12
                     color: TolvoTheme.textSecondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Item {

@@ -40,6 +40,8 @@ ColumnLayout {
             font.pixelSize: 20
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "takeoverFileName"
@@ -51,6 +53,8 @@ ColumnLayout {
             color: TolvoTheme.textSecondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Rectangle {
             objectName: "takeoverShareLink"
@@ -85,6 +89,8 @@ ColumnLayout {
                     color: TolvoTheme.success
                     elide: Text.ElideRight
                     maximumLineCount: 1
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }

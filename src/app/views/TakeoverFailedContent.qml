@@ -34,6 +34,8 @@ ColumnLayout {
             font.pixelSize: 20
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "takeoverErrorMessage"
@@ -46,6 +48,8 @@ ColumnLayout {
             color: TolvoTheme.red
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     TolvoButton {

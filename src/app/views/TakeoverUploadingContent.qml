@@ -28,6 +28,8 @@ ColumnLayout {
             font.pixelSize: 20
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "takeoverFileName"
@@ -40,6 +42,8 @@ ColumnLayout {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "takeoverFileSize"
@@ -47,6 +51,8 @@ ColumnLayout {
             text: ViewSupport.byteSize(root.uploadState.fileSize)
             font.pixelSize: 12
             color: TolvoTheme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     ColumnLayout {
@@ -65,6 +71,8 @@ ColumnLayout {
             font.pixelSize: 11
             font.weight: Font.Bold
             color: TolvoTheme.accent
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

@@ -64,6 +64,8 @@ Dialog {
                 font.pixelSize: 16
                 font.weight: Font.Bold
                 color: TolvoTheme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
@@ -76,6 +78,8 @@ Dialog {
             wrapMode: Text.Wrap
             font.pixelSize: 13
             color: TolvoTheme.textPrimary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         RowLayout {

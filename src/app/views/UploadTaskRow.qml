@@ -14,6 +14,7 @@ ListRow {
     required property var status
 
     objectName: "taskRow"
+    accessibleName: fileName
     verticalPadding: 6
 
     RowLayout {
@@ -40,12 +41,16 @@ ListRow {
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: TolvoTheme.textPrimary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "taskFileSize"
                 text: root.formattedSize
                 font.pixelSize: 11
                 color: TolvoTheme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         Loader {
@@ -98,6 +103,8 @@ ListRow {
                 text: root.status.error
                 font.pixelSize: 11
                 color: TolvoTheme.red
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             TolvoButton {
                 objectName: "retryButton"
@@ -114,6 +121,8 @@ ListRow {
             text: "Queued"
             font.pixelSize: 11
             color: TolvoTheme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }
