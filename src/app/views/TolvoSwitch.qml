@@ -17,6 +17,7 @@ Switch {
     spacing: 8
     font.pixelSize: fontSize
     opacity: enabled ? 1 : 0.45
+    Accessible.name: text
 
     indicator: Rectangle {
         x: root.leftPadding
