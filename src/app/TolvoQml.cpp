@@ -1,5 +1,7 @@
 #include "app/TolvoQml.h"
 
+#include "app/ItemAccessible.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
@@ -80,6 +82,7 @@ void prepareEngine(QQmlEngine &engine)
         return true;
     }();
     Q_UNUSED(styled);
+    ItemAccessible::install();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Stateless, so one serves every engine, from any thread, for the whole run.
     static LocalOnlyNetworkAccessFactory localOnly;

@@ -1,5 +1,7 @@
 // The Spaces tab on a real view model: the sidebar's Spaces, empty sidebar and footer, selection by id,
-// deleting a Space, the New Space sheet and the detail column.
+// deleting a Space, the New Space sheet and the detail column; the tab as a screen reader and the
+// keyboard reach it.
+#include "app/AccessibleTree.h"
 #include "app/RowItems.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
@@ -285,6 +287,134 @@ private slots:
         QTRY_COMPARE(f.text("storageError"), "Space is locked");
         QCOMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox"}));
         QVERIFY(!f.item("emptySidebar")->isVisible());
+    }
+
+    // Through the accessibility tree: every control named (the "+" by its tooltip), the texts a user
+    // reads as static texts, the Spaces and files as list items (the Spaces selectable and focusable),
+    // and Press doing what a click does, on a button and on a row.
+    void screenReaderReadsAndDrivesTheTab_data()
+    {
+        QTest::addColumn<QStringList>("spaces");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("listItems");
+
+        QTest::newRow("Spaces") << QStringList({"Design Assets", "Empty"})
+                                << QStringList({"Tolvo Cloud", "Spaces & Tolvos", "Design Assets", "2",
+                                                "Empty", "a.txt", "b.txt"})
+                                << QStringList({"Design Assets, 2 files", "Empty", "b.txt", "a.txt"});
+        QTest::newRow("no Spaces") << QStringList()
+                                   << QStringList({"Tolvo Cloud", "No Spaces Yet",
+                                                   "Create a Space to organize your cloud files.",
+                                                   "Select or create a Space to start uploading"})
+                                   << QStringList();
+    }
+
+    void screenReaderReadsAndDrivesTheTab()
+    {
+        QFETCH(QStringList, spaces);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, listItems);
+
+        ViewFixture f(true, spaces);
+        if (!spaces.isEmpty()) {
+            f.server.addFile(f.space, "a.txt", "a");
+            f.server.addFile(f.space, "b.txt", "b");
+        }
+        QVERIFY(showLoaded(f));
+        QList<AccessibleNode> tree = accessibleTree(f.window());
+
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QCOMPARE(accessibleNamed(tree, "newSpaceButton").name, "Create New Space");
+        const QStringList shown = namesWithRole(tree, QAccessible::StaticText);
+        for (const QString &text : texts + QStringList{f.app->quotaText()})
+            QVERIFY2(shown.contains(text), qPrintable(text + " missing from " + shown.join(" | ")));
+
+        QList<AccessibleNode> rows;
+        for (QQuickItem *row : spaceRows(f))
+            rows.append(accessibleOf(row));
+        QCOMPARE(namesWithRole(tree, QAccessible::ListItem), listItems);
+        QCOMPARE(rows.size(), spaces.size());
+        for (const AccessibleNode &row : rows) {
+            QCOMPARE(row.role, QAccessible::ListItem);
+            QVERIFY(row.state.focusable);
+            QVERIFY(row.state.selectable);
+        }
+        if (!rows.isEmpty()) {
+            QVERIFY(rows.at(0).state.selected);
+            QVERIFY(!rows.at(1).state.selected);
+            QVERIFY(rows.at(1).press());
+            QTRY_COMPARE(f.app->storageService()->currentSpace()->name, "Empty");
+            QTRY_VERIFY(accessibleOf(spaceRows(f).at(1)).state.selected);
+        }
+
+        QVERIFY(accessibleNamed(tree, "newSpaceButton").press());
+        QVERIFY(f.app->isPresentingNewSpaceSheet());
+    }
+
+    // With the list focused, Up and Down make the neighbouring Space current (stopping at the ends) and
+    // the Menu key opens the current Space's menu, from which the keyboard deletes it.
+    void keyboardMovesThroughTheSpacesAndOpensTheirMenu()
+    {
+        ViewFixture f(true, {"Inbox", "Projects", "Old"});
+        QVERIFY(showLoaded(f));
+        auto current = [&] { return f.app->storageService()->currentSpace()->name; };
+        QQuickItem *list = f.item("spaceList");
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasActiveFocus());
+        QVERIFY(accessibleOf(spaceRows(f).at(0)).state.focused);
+
+        const QList<std::pair<Qt::Key, QString>> moves{{Qt::Key_Up, "Inbox"},    {Qt::Key_Down, "Projects"},
+                                                       {Qt::Key_Down, "Old"},    {Qt::Key_Down, "Old"},
+                                                       {Qt::Key_Up, "Projects"}, {Qt::Key_Down, "Old"}};
+        for (const auto &[key, expected] : moves) {
+            QTest::keyClick(f.window(), key);
+            QTRY_COMPARE(current(), expected);
+            QCOMPARE(selectedRows(f).indexOf(true),
+                     QStringList({"Inbox", "Projects", "Old"}).indexOf(expected));
+        }
+        QTRY_COMPARE(f.property("spaceDetailView", "space").value<CloudSpace>().name, "Old");
+
+        QQuickItem *row = spaceRows(f).at(2);
+        QTest::keyClick(f.window(), Qt::Key_Menu);
+        QObject *menu = row->findChild<QObject *>("spaceContextMenu");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::keyClick(f.window(), Qt::Key_Down);
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_COMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox", "Projects"}));
+        QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 1);
+    }
+
+    // A button focused from the keyboard shows its ring in every style; focus from a click shows none.
+    void keyboardFocusShowsARing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("ring");
+
+        QTest::newRow("plain, Tab") << "newSpaceButton" << int(Qt::TabFocusReason) << true;
+        QTest::newRow("plain, Backtab") << "newSpaceButton" << int(Qt::BacktabFocusReason) << true;
+        QTest::newRow("plain, mouse") << "newSpaceButton" << int(Qt::MouseFocusReason) << false;
+        QTest::newRow("prominent, Tab") << "createSpaceButton" << int(Qt::TabFocusReason) << true;
+        QTest::newRow("prominent, mouse") << "createSpaceButton" << int(Qt::MouseFocusReason) << false;
+    }
+
+    void keyboardFocusShowsARing()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, reason);
+        QFETCH(bool, ring);
+
+        ViewFixture f(true, {});
+        QVERIFY(showLoaded(f));
+        QQuickItem *item = f.item(button);
+        QQuickItem *focusRing = partOf(item, "focusRing");
+        QVERIFY(focusRing);
+        QVERIFY(!focusRing->isVisible());
+        item->forceActiveFocus(Qt::FocusReason(reason));
+        QVERIFY(item->hasActiveFocus());
+        QCOMPARE(focusRing->isVisible(), ring);
+        item->setFocus(false);
+        QVERIFY(!focusRing->isVisible());
     }
 };
 

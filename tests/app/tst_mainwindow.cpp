@@ -1,5 +1,6 @@
 // The main window: its tabs bound both ways to the view model, its size limits, the upload overlay above
 // the tabs and the share sheet bound to the Space being shared.
+#include "app/AccessibleTree.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "transfer/UploadQueueViewModel.h"
@@ -23,7 +24,10 @@ private slots:
         QVERIFY(showWindow(f));
         QCOMPARE(f.window()->objectName(), "main");
         QCOMPARE(f.window()->minimumSize(), QSize(780, 540));
-        QCOMPARE(f.window()->title(), QString());
+        // Named for window lists and screen readers.
+        QCOMPARE(f.window()->title(), "Tolvo Cloud");
+        enableAccessibility();
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.window())->text(QAccessible::Name), "Tolvo Cloud");
 
         const QStringList tabs{"spacesTab", "syncTab", "uploadsTab", "settingsTab"};
         QStringList labels, images;
@@ -34,6 +38,9 @@ private slots:
         QCOMPARE(labels, QStringList({"Spaces & Tolvos", "Folder Sync", "Uploads", "Settings"}));
         QCOMPARE(images, QStringList({"folder.fill", "arrow.triangle.2.circlepath", "arrow.up.circle.fill",
                                       "gearshape.fill"}));
+        const QList<AccessibleNode> tree = accessibleTree(f.window());
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QCOMPARE(namesWithRole(tree, QAccessible::PageTab), labels);
         QCOMPARE(f.property("tabBar", "currentIndex").toInt(), 0);
         QVERIFY(page(f, "spacesPage") && page(f, "spacesPage")->isVisible());
         // The other tabs' views are made when first shown.

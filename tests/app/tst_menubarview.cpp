@@ -1,4 +1,5 @@
 // The tray panel, shown as the window of its own it is on the desktop (no tray exists offscreen).
+#include "app/AccessibleTree.h"
 #include "app/QueueStates.h"
 #include "app/ViewFixture.h"
 #include "app/ViewItems.h"
@@ -78,6 +79,14 @@ private slots:
         QVERIFY(partOf(rows.at(0), "copyLinkButton"));
         QCOMPARE(partOf(rows.at(1), "recentFailed")->property("text").toString(), "Failed");
         QVERIFY(partOf(rows.at(2), "recentProgress"));
+        // The same for a screen reader, every control named (the symbol-only open button by its tooltip).
+        const QList<AccessibleNode> tree = accessibleTree(f.window());
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QCOMPARE(accessibleNamed(tree, "openWindowButton").name, "Open Tolvo Cloud");
+        const QStringList texts = namesWithRole(tree, QAccessible::StaticText);
+        for (const QString &text : QStringList{"Tolvo Cloud", "Brand Guidelines.pdf", "Contract.docx",
+                                               "Failed", f.app->quotaText()})
+            QVERIFY2(texts.contains(text), qPrintable(text + " missing from " + texts.join(" | ")));
 
         // Taking the completed one away lets the next task in.
         f.app->uploadQueue()->clearCompleted();

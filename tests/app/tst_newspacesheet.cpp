@@ -1,5 +1,6 @@
 // The New Space sheet as the Spaces tab presents it for appVM.isPresentingNewSpaceSheet: a fresh form
 // each time, a create request carrying only the name, and closing without a request.
+#include "app/AccessibleTree.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 
@@ -77,6 +78,14 @@ private slots:
         QVERIFY(open(f));
         f.object("newSpaceName")->setProperty("text", name);
         QCOMPARE(f.item("newSpaceCreate")->isEnabled(), creates);
+        // A screen reader hears the same state, and its Press creates only what a click would.
+        const AccessibleNode create = accessibleOf(f.item("newSpaceCreate"));
+        QCOMPARE(create.name, "Create Space");
+        QCOMPARE(create.state.disabled, !creates);
+        if (!creates) {
+            QVERIFY(create.press());
+            QVERIFY(f.app->isPresentingNewSpaceSheet());
+        }
 
         QTest::keyClick(f.window(), Qt::Key_Return);
         if (!creates) {

@@ -1,5 +1,6 @@
 // The new sync job sheet, opened from the Folder Sync tab: its fresh state, the folder chooser, the
 // pickers, and the job it adds, which runs against the loopback service.
+#include "app/AccessibleTree.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "transfer/FolderSyncService.h"
@@ -80,6 +81,7 @@ private slots:
             QCOMPARE(f.property("spacePicker", "displayText").toString(), "Inbox");
             QCOMPARE(f.property("frequencyPicker", "displayText").toString(), "Continuous (Live)");
             QVERIFY(!f.item("startSyncingButton")->isEnabled());
+            QVERIFY(accessibleOf(f.item("startSyncingButton")).state.disabled);
             QTest::keyClick(f.window(), Qt::Key_Return);
             QVERIFY(sheetOpen(f));
 
@@ -119,6 +121,8 @@ private slots:
         QCOMPARE(f.property("folderText", "color").value<QColor>(), QColor("#0F172A"));
         QCOMPARE(f.text("jobNameField"), "Work");
         QVERIFY(f.item("startSyncingButton")->isEnabled());
+        QVERIFY(!accessibleOf(f.item("startSyncingButton")).state.disabled);
+        QCOMPARE(unnamedControls(accessibleTree(f.window())), QStringList());
         QVERIFY(f.click(f.item("spacePicker")));
         QTRY_VERIFY(f.item("pickerEntry:Photos"));
         QVERIFY(f.click(f.item("pickerEntry:Photos")));

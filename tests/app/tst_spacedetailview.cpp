@@ -1,5 +1,6 @@
 // The Space detail view on a real view model: its header, its file rows and their actions, file drops
 // and the file chooser.
+#include "app/AccessibleTree.h"
 #include "app/RowItems.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
@@ -268,6 +269,41 @@ private slots:
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").size(), 2);
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").at(1).queryValue("id"), files.at(1).id);
         QVERIFY(rowNames(f).isEmpty());
+    }
+
+    // Through the accessibility tree: the header and each file's name, size and retention as texts,
+    // the files as named list items, the symbol-only buttons named by their tooltips, and Press on a
+    // file's Delete deleting it; the empty Space's drop zone texts after the last one.
+    void screenReaderReadsTheFilesAndDeletesThem()
+    {
+        ViewFixture f;
+        f.server.addFile(f.space, "first.txt", "1");
+        f.server.addFile(f.space, "second.txt", "22");
+        QVERIFY(showSpace(f));
+        QTRY_COMPARE(rowNames(f), QStringList({"second.txt", "first.txt"}));
+
+        QList<AccessibleNode> tree = accessibleTree(f.window());
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QCOMPARE(namesWithRole(tree, QAccessible::ListItem), QStringList({"second.txt", "first.txt"}));
+        const QStringList texts = namesWithRole(tree, QAccessible::StaticText);
+        for (const QString &text :
+             QStringList{"Inbox", "second.txt", "first.txt", "PERMANENT", "NEVER (PERMANENT)"})
+            QVERIFY2(texts.contains(text), qPrintable(text + " missing from " + texts.join(" | ")));
+        QVERIFY(texts.contains(f.text("fileSize")));
+
+        for (int remaining = 1; remaining >= 0; --remaining) {
+            QQuickItem *row = visibleItemsNamed(f.root(), "fileRow").at(0);
+            QCOMPARE(accessibleOf(partOf(row, "downloadButton")).name, "Download File");
+            const AccessibleNode remove = accessibleOf(partOf(row, "deleteFileButton"));
+            QCOMPARE(remove.name, "Delete File");
+            QVERIFY(remove.press());
+            QTRY_COMPARE(rowNames(f).size(), remaining);
+            QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").size(), 2 - remaining);
+        }
+        QTRY_VERIFY(f.item("emptyDropZone")->isVisible());
+        tree = accessibleTree(f.window());
+        QVERIFY(namesWithRole(tree, QAccessible::StaticText).contains("Drag & Drop files to upload"));
+        QCOMPARE(accessibleNamed(tree, "browseFilesButton").name, "Browse Files...");
     }
 
     void failedDeleteKeepsTheRow()

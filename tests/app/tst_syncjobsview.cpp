@@ -1,5 +1,6 @@
 // The Folder Sync tab: its empty state and job rows, their live statuses and controls, against real runs
 // on the loopback service.
+#include "app/AccessibleTree.h"
 #include "app/ViewFixture.h"
 #include "platform/Iso8601.h"
 #include "platform/Preferences.h"
@@ -174,6 +175,19 @@ private slots:
         QVERIFY(!inRow(f, "job-2", "syncNowButton")->isEnabled());
         QVERIFY(inRow(f, "job-1", "enableSwitch")->property("checked").toBool());
         QVERIFY(!inRow(f, "job-2", "enableSwitch")->property("checked").toBool());
+        // A screen reader finds the rows by name, every control named, and the off job's Sync Now off.
+        const QList<AccessibleNode> tree = accessibleTree(f.window());
+        QCOMPARE(unnamedControls(tree), QStringList());
+        QCOMPARE(namesWithRole(tree, QAccessible::ListItem), QStringList({"Job 1", "Job 2"}));
+        QVERIFY(namesWithRole(tree, QAccessible::StaticText).contains("Mode: Hourly"));
+        const AccessibleNode syncNow = accessibleOf(inRow(f, "job-2", "syncNowButton"));
+        QCOMPARE(syncNow.name, "Sync Now");
+        QVERIFY(syncNow.state.disabled);
+        QVERIFY(!accessibleOf(inRow(f, "job-1", "syncNowButton")).state.disabled);
+        QCOMPARE(accessibleOf(inRow(f, "job-1", "deleteButton")).name, "Delete Sync Job");
+        QVERIFY(syncNow.press());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.app->syncService()->statusFor("job-2").kind(), SyncStatus::Kind::idle);
 
         QVERIFY(f.click(inRow(f, "job-2", "syncNowButton")));
         QCoreApplication::processEvents();

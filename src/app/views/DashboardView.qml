@@ -18,6 +18,20 @@ Item {
         appVM.isPresentingNewSpaceSheet = true
     }
 
+    // The row of the current Space in the list, or -1.
+    function currentRow() {
+        return currentSpace !== undefined ? appVM.storageService.spacesModel.indexOf(currentSpace.id) : -1
+    }
+
+    // The arrow keys move the current Space itself, so the list's highlight and the detail follow.
+    function selectSpaceAt(row) {
+        const spaces = appVM.storageService.spacesModel
+        if (row < 0 || row >= spaces.count)
+            return
+        appVM.selectSpace(spaces.get(row))
+        spaceList.positionViewAtIndex(row, ListView.Contain)
+    }
+
     SplitView {
         anchors.fill: parent
         orientation: Qt.Horizontal
@@ -104,6 +118,17 @@ Item {
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
                         model: root.appVM.storageService.spacesModel
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: false
+                        Keys.onUpPressed: root.selectSpaceAt(root.currentRow() - 1)
+                        Keys.onDownPressed: root.selectSpaceAt(root.currentRow() + 1)
+                        Keys.onMenuPressed: {
+                            const row = itemAtIndex(root.currentRow())
+                            if (row)
+                                row.openContextMenu()
+                        }
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Spaces"
 
                         header: PlainText {
                             objectName: "spaceSectionHeader"
@@ -120,6 +145,7 @@ Item {
                             appVM: root.appVM
                             // By id: a Space whose counts rose after an upload is still the current one.
                             selected: root.currentSpace !== undefined && root.currentSpace.id === modelData.id
+                            keyboardCurrent: selected && spaceList.activeFocus
                         }
                     }
 

@@ -22,6 +22,7 @@ ListRow {
     readonly property bool downloadable: ViewSupport.isWebURL(download_url)
 
     objectName: "fileRow"
+    accessibleName: name
     verticalPadding: 8
 
     function copyShareLink() {

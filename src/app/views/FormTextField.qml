@@ -18,6 +18,7 @@ FormField {
         color: TolvoTheme.textPrimary
         placeholderTextColor: TolvoTheme.textSecondary
         selectByMouse: true
+        Accessible.name: root.label
         background: Rectangle {
             radius: 6
             color: TolvoTheme.textBackground

@@ -6,6 +6,7 @@ ListView {
     id: root
 
     clip: true
+    Accessible.role: Accessible.List
     leftMargin: 10
     rightMargin: 10
     topMargin: 10

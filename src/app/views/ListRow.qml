@@ -8,6 +8,11 @@ Rectangle {
     property real verticalPadding: 6
     property real horizontalPadding: 12
     default property alias content: holder.data
+    // What a screen reader announces for the row, e.g. the file's name.
+    property string accessibleName
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
 
     // A right click anywhere on the row, at (x, y) of the row, for the row's context menu.
     signal contextMenuRequested(real x, real y)

@@ -14,6 +14,7 @@ TabButton {
     horizontalPadding: 14
     verticalPadding: 5
     font.pixelSize: 13
+    Accessible.name: text
 
     contentItem: Row {
         spacing: 6

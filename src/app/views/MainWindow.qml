@@ -9,6 +9,7 @@ ApplicationWindow {
     required property AppViewModel appVM
 
     objectName: "main"
+    title: "Tolvo Cloud"
     width: 860
     height: 580
     minimumWidth: 780

@@ -90,6 +90,7 @@ Popup {
                 TolvoPicker {
                     id: expiryPicker
                     objectName: "newSpaceExpiry"
+                    Accessible.name: "Default Retention / Expiry: " + displayText
                     width: parent.width
                     model: ViewSupport.fileExpiryOptions
                     currentIndex: 0

@@ -170,6 +170,7 @@ Dialog {
 
                 TolvoPicker {
                     objectName: "spacePicker"
+                    Accessible.name: "Target Tolvo Space: " + displayText
                     width: parent.width
                     model: root.spaces
                     textRole: "name"
@@ -188,6 +189,7 @@ Dialog {
 
                 TolvoPicker {
                     objectName: "frequencyPicker"
+                    Accessible.name: "Sync Frequency: " + displayText
                     width: parent.width
                     model: ViewSupport.syncFrequencies
                     currentIndex: root.frequency

@@ -12,6 +12,8 @@ Rectangle {
     required property var modelData
     // Highlighted while it is the current Space.
     property bool selected: false
+    // Ringed while the keyboard is in the list and this is its current Space.
+    property bool keyboardCurrent: false
 
     readonly property string symbolName: modelData.icon !== undefined && SystemImages.contains(modelData.icon)
                                          ? modelData.icon : "folder.fill"
@@ -23,6 +25,22 @@ Rectangle {
     implicitHeight: content.implicitHeight + 2 * (3 + 4)
     radius: 6
     color: selected ? TolvoTheme.faded(TolvoTheme.accent, 0.15) : "transparent"
+    border.width: keyboardCurrent ? 2 : 0
+    border.color: TolvoTheme.accent
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: modelData.file_count > 0 ? modelData.name + ", " + modelData.file_count + " files"
+                                              : modelData.name
+    Accessible.focusable: true
+    Accessible.focused: keyboardCurrent
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: appVM.selectSpace(modelData)
+
+    // The context menu as the Menu key opens it: below the row's start.
+    function openContextMenu() {
+        contextMenu.popup(root, 8, height)
+    }
 
     MouseArea {
         anchors.fill: parent

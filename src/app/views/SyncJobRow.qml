@@ -15,6 +15,7 @@ ListRow {
     readonly property syncJob job: modelData
 
     objectName: "jobRow_" + modelData.id
+    accessibleName: modelData.name
     verticalPadding: 8
     onContextMenuRequested: (x, y) => contextMenu.popup(root, x, y)
 
@@ -154,6 +155,7 @@ ListRow {
                 objectName: "enableSwitch"
                 controlSize: "mini"
                 checked: root.job.isEnabled
+                Accessible.name: "Sync Enabled"
                 // The service flips the stored job by its id; the row follows the changed list.
                 onToggled: root.appVM.toggleSyncJob(root.job)
             }

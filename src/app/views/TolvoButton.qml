@@ -37,6 +37,13 @@ Button {
     // A layout short of room shrinks the texts beside a button, never the button itself.
     Layout.minimumWidth: implicitWidth
 
+    // A button with only a symbol is named by its tooltip; Press acts as a click (Qt Quick's own
+    // Press does nothing here).
+    Accessible.role: Accessible.Button
+    Accessible.name: text !== "" ? text : help
+    Accessible.description: text !== "" ? help : ""
+    Accessible.onPressAction: if (enabled) clicked()
+
     ToolTip {
         id: tip
         visible: root.help !== "" && root.hovered
@@ -85,5 +92,17 @@ Button {
         }
         border.width: root.buttonStyle === "bordered" ? 1 : 0
         border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
+    }
+
+    // The keyboard focus ring, drawn for every style: the plain ones have no border to tint.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -2
+        radius: (root.controlSize === "mini" ? 4 : 6) + 2
+        visible: root.visualFocus
+        color: "transparent"
+        border.width: 2
+        border.color: TolvoTheme.accent
     }
 }

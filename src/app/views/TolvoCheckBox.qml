@@ -10,6 +10,7 @@ CheckBox {
     font.pixelSize: fontSize
     spacing: 6
     padding: 2
+    Accessible.name: text
 
     indicator: Rectangle {
         x: root.leftPadding

@@ -13,6 +13,7 @@ MenuItem {
     topPadding: 0
     bottomPadding: 0
     font.pixelSize: 13
+    Accessible.name: text
 
     contentItem: PlainText {
         text: root.text

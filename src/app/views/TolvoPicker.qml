@@ -13,6 +13,7 @@ ComboBox {
     rightPadding: 8 + indicatorGlyph.width + 6
     topPadding: 4
     bottomPadding: 4
+    Accessible.name: displayText
 
     contentItem: PlainText {
         text: root.displayText

@@ -19,6 +19,7 @@ Switch {
     font.pixelSize: fontSize
     opacity: enabled ? 1 : 0.45
     Layout.minimumWidth: implicitWidth
+    Accessible.name: text
 
     indicator: Rectangle {
         x: root.leftPadding

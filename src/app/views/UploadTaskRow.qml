@@ -14,6 +14,7 @@ ListRow {
     required property var status
 
     objectName: "taskRow"
+    accessibleName: fileName
     verticalPadding: 6
 
     RowLayout {
