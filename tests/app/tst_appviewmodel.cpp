@@ -114,6 +114,24 @@ private slots:
         QVERIFY(!f.overlay());
     }
 
+    // A dropped folder's URL ends in "/": the overlay, the queue and the request name it after the folder.
+    void droppedFolderIsNamedAfterTheFolder()
+    {
+        AppFixture f;
+        QVERIFY(QDir(f.dir.path()).mkdir("Photos"));
+        const QUrl folder = QUrl::fromLocalFile(f.dir.filePath("Photos") + "/");
+        QVERIFY(folder.path().endsWith("/"));
+        f.app->startTakeoverUpload({folder}, f.space, FileExpiryOption::never);
+        QCOMPARE(f.overlay()->fileName, "Photos");
+        QCOMPARE(f.app->uploadQueue()->tasks().first().fileName, "Photos");
+        QTRY_COMPARE(f.server.requests("POST", "/api/desktop/upload-url").size(), 1);
+        QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody().value("file_name"),
+                 "Photos");
+        // A folder's bytes cannot be read: the upload fails and says so.
+        QTRY_VERIFY(f.overlay()->errorMessage.has_value());
+        QVERIFY(!f.overlay()->errorMessage->isEmpty());
+    }
+
     void queuedTakeoverWaitsThenFailureStays()
     {
         AppFixture f;
