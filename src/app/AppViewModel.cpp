@@ -19,8 +19,6 @@
 #include <QTimer>
 
 namespace {
-constexpr qint64 bytesPerGB = qint64(1) << 30;
-
 // A choice given by QML: its raw text, or its enum value.
 template <typename Enum>
 std::optional<Enum> choiceFrom(const QVariant &value, std::optional<Enum> (*fromRawValue)(const QString &),
@@ -313,7 +311,7 @@ void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, std::optional<QS
         return;
 
     TakeoverUploadState state;
-    state.fileName = urls.first().fileName();
+    state.fileName = lastPathComponent(urls.first());
     state.fileSize = fileSize;
     setActiveTakeoverUpload(state);
 
@@ -379,38 +377,32 @@ void AppViewModel::followedStatusChanged(quint64 generation, UploadStatus status
     }
 }
 
-std::optional<qint64> AppViewModel::quotaLimitGB() const
+std::optional<qint64> AppViewModel::quotaLimitBytes() const
 {
     const std::optional<qint64> limit = m_storageService->limitBytes();
     if (!limit)
         return std::nullopt;
-    // Whole GB, rounded down; a negative limit stays negative and reads as no free space. (Negating the
-    // limit to round it would overflow for the smallest one.)
-    const qint64 whole = *limit / bytesPerGB;
-    return *limit % bytesPerGB < 0 ? whole - 1 : whole;
+    // A negative limit from the service means no room at all.
+    return std::max<qint64>(0, *limit);
 }
 
 double AppViewModel::quotaFraction() const
 {
-    const std::optional<qint64> limitGB = quotaLimitGB();
-    if (!limitGB)
+    const std::optional<qint64> limit = quotaLimitBytes();
+    if (!limit || *limit == 0)
         return 0;
-    const qint64 limitBytes = *limitGB * bytesPerGB;
-    if (limitBytes <= 0)
-        return 0;
-    return std::min(double(m_storageService->totalUsedBytes()) / double(limitBytes), 1.0);
+    return std::clamp(double(m_storageService->totalUsedBytes()) / double(*limit), 0.0, 1.0);
 }
 
 QString AppViewModel::quotaText() const
 {
-    const std::optional<qint64> limitGB = quotaLimitGB();
-    if (!limitGB)
+    const std::optional<qint64> limit = quotaLimitBytes();
+    if (!limit)
         return QStringLiteral("Quota unknown");
-    const qint64 limitBytes = *limitGB * bytesPerGB;
     const qint64 freeBytes =
-        std::max<qint64>(0, saturatingSubtract(limitBytes, m_storageService->totalUsedBytes()));
-    return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") + QString::number(*limitGB) +
-           QStringLiteral(" GB");
+        std::max<qint64>(0, saturatingSubtract(*limit, m_storageService->totalUsedBytes()));
+    return Formatters::binaryByteCount(freeBytes) + QStringLiteral(" free of ") +
+           Formatters::binaryGigabytes(*limit) + QStringLiteral(" GB");
 }
 
 QVariant AppViewModel::sharingSpaceValue() const

@@ -115,8 +115,9 @@ public:
     // Tests script the chooser's answers here.
     FileChooser &fileChooser() { return m_fileChooser; }
 
-    // The quota in whole GB of 2^30 bytes, from the last Space list; absent until one arrived.
-    std::optional<qint64> quotaLimitGB() const;
+    // The quota in bytes, from the last Space list (never below zero); absent until one arrived. Its
+    // text gives the limit in GB of 2^30 bytes.
+    std::optional<qint64> quotaLimitBytes() const;
     double quotaFraction() const;
     QString quotaText() const;
 

@@ -15,7 +15,11 @@ QWindow *AppWindows::mainWindow()
 
 void AppWindows::openMainWindow()
 {
-    QWindow *window = mainWindow();
+    bringForward(mainWindow());
+}
+
+void AppWindows::bringForward(QWindow *window)
+{
     if (!window)
         return;
     // A main window closed to the tray is only hidden; showing it again brings back the same window.

@@ -20,4 +20,6 @@ public:
 
     // Shows, raises and activates the main window when there is one; never creates a window.
     Q_INVOKABLE static void openMainWindow();
+    // The same for a given window (null: nothing).
+    static void bringForward(QWindow *window);
 };

@@ -1,9 +1,11 @@
 #include "app/TolvoCloudApp.h"
 
+#include "app/AppWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/TolvoQml.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -40,4 +42,17 @@ TolvoCloudApp::~TolvoCloudApp()
     delete m_menuBarExtra;
     m_menuBarExtra = nullptr;
     delete m_mainWindow;
+}
+
+void TolvoCloudApp::showMainWindow()
+{
+    AppWindows::bringForward(m_mainWindow);
+}
+
+void TolvoCloudApp::setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tolvocloud"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvo Cloud"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvocloud"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tolvocloud.svg")));
 }

@@ -29,6 +29,13 @@ public:
     // Null without a system tray.
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
 
+    // Shows, raises and activates the main window, also when it was closed to the tray.
+    void showMainWindow();
+
+    // The program's name, desktop entry and window icon, as window lists and docks match them with the
+    // installed tolvocloud.desktop. Call once the application object exists.
+    static void setApplicationIdentity();
+
 private:
     AppViewModel *m_appVM;
     std::unique_ptr<QQmlEngine> m_engine;

@@ -4,6 +4,7 @@
 #include "cloud/FileExpiryOption.h"
 #include "platform/Clipboard.h"
 #include "platform/Formatters.h"
+#include "platform/LocalFiles.h"
 #include "transfer/SyncFrequency.h"
 
 #include <QDesktopServices>
@@ -57,7 +58,7 @@ QString ViewSupport::localPath(const QUrl &url)
 
 QString ViewSupport::lastPathComponent(const QUrl &url)
 {
-    return url.adjusted(QUrl::StripTrailingSlash).fileName();
+    return ::lastPathComponent(url);
 }
 
 QList<QUrl> ViewSupport::fileURLs(const QList<QUrl> &urls)

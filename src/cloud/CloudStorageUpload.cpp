@@ -37,7 +37,7 @@ QString CloudStorageService::mimeType(const QUrl &fileURL)
         {QStringLiteral("txt"), QStringLiteral("text/plain")},
         {QStringLiteral("json"), QStringLiteral("application/json")},
     };
-    const QString name = fileURL.fileName();
+    const QString name = lastPathComponent(fileURL);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return QStringLiteral("application/octet-stream");
@@ -74,7 +74,7 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     };
 
     const QString localPath = fileURL.toLocalFile();
-    const QString fileName = fileURL.fileName();
+    const QString fileName = lastPathComponent(fileURL);
     const qint64 fileSize = fileSizeOrZero(fileURL);
     const QString type = mimeType(fileURL);
 

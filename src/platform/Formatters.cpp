@@ -14,6 +14,19 @@ namespace {
 // Byte counts reach 2^63, and scaling them by 100 before dividing must not overflow.
 __extension__ typedef unsigned __int128 Wide;
 
+// `scaled` hundredths (decimals 2), tenths (1) or units (0), written with its trailing zeros dropped.
+QString trimmedNumber(quint64 scaled, int decimals, const QLocale &locale)
+{
+    const quint64 scale = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
+    int shownDecimals = decimals;
+    quint64 trimmed = scaled;
+    while (shownDecimals > 0 && trimmed % 10 == 0) {
+        trimmed /= 10;
+        --shownDecimals;
+    }
+    return locale.toString(double(scaled) / double(scale), 'f', shownDecimals);
+}
+
 QString byteCount(qint64 bytes, const QLocale &locale, quint64 base)
 {
     const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
@@ -34,14 +47,7 @@ QString byteCount(qint64 bytes, const QLocale &locale, quint64 base)
         // A value that rounds up to a whole next unit is written in that unit ("1 MB", not "1000 KB").
         if (scaled >= base * scale && unit + 1 < int(std::size(units)))
             continue;
-        int shownDecimals = decimals;
-        quint64 trimmed = scaled;
-        while (shownDecimals > 0 && trimmed % 10 == 0) {
-            trimmed /= 10;
-            --shownDecimals;
-        }
-        const QString number = locale.toString(double(scaled) / double(scale), 'f', shownDecimals);
-        return sign + number + u' ' + QLatin1String(units[unit]);
+        return sign + trimmedNumber(scaled, decimals, locale) + u' ' + QLatin1String(units[unit]);
     }
 }
 
@@ -115,6 +121,15 @@ QString fileByteCount(qint64 bytes, const QLocale &locale)
 QString binaryByteCount(qint64 bytes, const QLocale &locale)
 {
     return byteCount(bytes, locale, 1024);
+}
+
+QString binaryGigabytes(qint64 bytes, const QLocale &locale)
+{
+    const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
+    const Wide divisor = Wide(1) << 30;
+    const auto hundredths = quint64((Wide(magnitude) * 100 * 2 + divisor) / (divisor * 2));
+    const QString sign = bytes < 0 && hundredths > 0 ? locale.negativeSign() : QString();
+    return sign + trimmedNumber(hundredths, 2, locale);
 }
 
 QString relativeTime(const QDateTime &time, const QDateTime &now, UnitsStyle style, const QLocale &locale)

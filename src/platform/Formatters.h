@@ -14,6 +14,10 @@ QString fileByteCount(qint64 bytes, const QLocale &locale = QLocale());
 // The same style in binary units (1 KB = 1024 bytes), used where sizes sit next to a quota in GB of 2^30.
 QString binaryByteCount(qint64 bytes, const QLocale &locale = QLocale());
 
+// A size as a number of GB of 2^30 bytes, with up to two decimals, rounded to nearest with trailing zeros
+// dropped ("5", "4.66", "0.49"), for the quota's limit, which is always shown in GB.
+QString binaryGigabytes(qint64 bytes, const QLocale &locale = QLocale());
+
 enum class UnitsStyle { Full, Abbreviated };
 
 // "in 3 days", "2 hours ago" (Full) or "3 hr. ago" (Abbreviated) for `time` seen from `now`, using the

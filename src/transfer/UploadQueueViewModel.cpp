@@ -51,7 +51,7 @@ QStringList UploadQueueViewModel::enqueue(const QList<QUrl> &urls, std::optional
         UploadTask task;
         task.id = newIdentifier();
         task.localURL = url;
-        task.fileName = url.fileName();
+        task.fileName = lastPathComponent(url);
         task.fileSize = fileSizeOrZero(url);
         task.targetSpaceId = spaceId;
         QList<UploadTask> tasks = m_tasks;

@@ -20,19 +20,12 @@
 
 using tolvotest::Fault;
 
-namespace {
-void serveUsage(tolvotest::LoopbackService &server, qint64 used, qint64 limit)
-{
-    const QJsonObject body{{"spaces", QJsonArray()},
-                           {"usage", QJsonObject{{"used_bytes", used}, {"limit_bytes", limit}}}};
-    server.setFault("GET", "/api/desktop/space", Fault{200, QJsonDocument(body).toJson()});
-}
-} // namespace
-
 class TestAppViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void startsWithTheServicesAndNoInterfaceState()
     {
         AppFixture f;
@@ -119,6 +112,24 @@ private slots:
 
         f.app->startTakeoverUpload({}, f.space, FileExpiryOption::never);
         QVERIFY(!f.overlay());
+    }
+
+    // A dropped folder's URL ends in "/": the overlay, the queue and the request name it after the folder.
+    void droppedFolderIsNamedAfterTheFolder()
+    {
+        AppFixture f;
+        QVERIFY(QDir(f.dir.path()).mkdir("Photos"));
+        const QUrl folder = QUrl::fromLocalFile(f.dir.filePath("Photos") + "/");
+        QVERIFY(folder.path().endsWith("/"));
+        f.app->startTakeoverUpload({folder}, f.space, FileExpiryOption::never);
+        QCOMPARE(f.overlay()->fileName, "Photos");
+        QCOMPARE(f.app->uploadQueue()->tasks().first().fileName, "Photos");
+        QTRY_COMPARE(f.server.requests("POST", "/api/desktop/upload-url").size(), 1);
+        QCOMPARE(f.server.requests("POST", "/api/desktop/upload-url").first().jsonBody().value("file_name"),
+                 "Photos");
+        // A folder's bytes cannot be read: the upload fails and says so.
+        QTRY_VERIFY(f.overlay()->errorMessage.has_value());
+        QVERIFY(!f.overlay()->errorMessage->isEmpty());
     }
 
     void queuedTakeoverWaitsThenFailureStays()
@@ -215,35 +226,55 @@ private slots:
         f.app->setRelativeTextInterval(std::chrono::minutes(1));
     }
 
+    // The free space and the bar come from the limit in bytes; the limit reads in GB of 2^30, whole when it
+    // is whole and with up to two decimals otherwise. An answer without a limit leaves the quota unknown.
     void quota_data()
     {
         QTest::addColumn<qint64>("used");
-        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<std::optional<qint64>>("limit");
         QTest::addColumn<double>("fraction");
         QTest::addColumn<QString>("text");
         const qint64 gb = qint64(1) << 30;
-        QTest::newRow("nothing used") << qint64(0) << 5 * gb << 0.0 << "5 GB free of 5 GB";
-        QTest::newRow("over the limit") << 2 * gb << gb << 1.0 << "0 bytes free of 1 GB";
-        QTest::newRow("half") << gb / 2 << gb << 0.5 << "512 MB free of 1 GB";
-        QTest::newRow("limit rounds down") << qint64(0) << gb + gb / 2 << 0.0 << "1 GB free of 1 GB";
-        QTest::newRow("zero limit") << qint64(10) << qint64(0) << 0.0 << "0 bytes free of 0 GB";
+        const qint64 mib = qint64(1) << 20;
+        const auto limit = [](qint64 bytes) { return std::optional<qint64>(bytes); };
+        QTest::newRow("whole, nothing used") << qint64(0) << limit(5 * gb) << 0.0 << "5 GB free of 5 GB";
+        QTest::newRow("whole, half used") << gb / 2 << limit(gb) << 0.5 << "512 MB free of 1 GB";
+        QTest::newRow("over the limit") << 2 * gb << limit(gb) << 1.0 << "0 bytes free of 1 GB";
+        QTest::newRow("500 MiB, 100 MB used")
+            << qint64(100'000'000) << limit(500 * mib) << 100'000'000.0 / double(500 * mib)
+            << "404.6 MB free of 0.49 GB";
+        QTest::newRow("5,000,000,000 bytes")
+            << qint64(0) << limit(5'000'000'000) << 0.0 << "4.66 GB free of 4.66 GB";
+        QTest::newRow("one and a half") << gb << limit(gb + gb / 2) << 2.0 / 3.0 << "512 MB free of 1.5 GB";
+        QTest::newRow("tiny") << qint64(500) << limit(1000) << 0.5 << "500 bytes free of 0 GB";
+        QTest::newRow("zero") << qint64(10) << limit(0) << 0.0 << "0 bytes free of 0 GB";
+        QTest::newRow("negative") << qint64(10) << limit(-5 * gb) << 0.0 << "0 bytes free of 0 GB";
+        QTest::newRow("largest") << gb << limit(std::numeric_limits<qint64>::max())
+                                 << double(gb) / double(std::numeric_limits<qint64>::max())
+                                 << "8 EB free of 8,589,934,592 GB";
+        QTest::newRow("absent") << qint64(10) << std::optional<qint64>() << 0.0 << "Quota unknown";
     }
 
     void quota()
     {
         QFETCH(qint64, used);
-        QFETCH(qint64, limit);
+        QFETCH(std::optional<qint64>, limit);
         QFETCH(double, fraction);
         QFETCH(QString, text);
         AppFixture f(false);
         QCOMPARE(f.app->quotaText(), "Quota unknown");
         QCOMPARE(f.app->quotaFraction(), 0.0);
-        serveUsage(f.server, used, limit);
+        QJsonObject usage{{"used_bytes", used}};
+        if (limit)
+            usage.insert("limit_bytes", *limit);
+        f.server.setFault(
+            "GET", "/api/desktop/space",
+            Fault{200, QJsonDocument(QJsonObject{{"spaces", QJsonArray()}, {"usage", usage}}).toJson()});
         QSignalSpy quotaChanged(f.app.get(), &AppViewModel::quotaChanged);
         f.tokens.setToken(f.server.token());
-        QTRY_COMPARE(f.spaceLoads(), 1);
-        QTRY_VERIFY(f.app->quotaLimitGB().has_value());
-        QVERIFY(!quotaChanged.isEmpty());
+        QTRY_VERIFY(f.app->quotaLimitBytes() || f.app->storageService()->lastError());
+        if (limit)
+            QVERIFY(!quotaChanged.isEmpty());
         QCOMPARE(f.app->quotaFraction(), fraction);
         QCOMPARE(f.app->quotaText(), text);
     }

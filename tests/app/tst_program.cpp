@@ -2,6 +2,7 @@
 // against the loopback service.
 #include "app/AppFixture.h"
 #include "app/MenuBarExtra.h"
+#include "app/SingleInstance.h"
 #include "app/TolvoCloudApp.h"
 #include "app/TolvoQml.h"
 #include "cloud/CloudFixture.h"
@@ -35,6 +36,21 @@ QProcessEnvironment programEnvironment(const tolvotest::LoopbackService &server,
     environment.insert("TOLVOAPP_TOKEN", server.token());
     environment.insert("TOLVOAPP_UPDATE_FEED_URL", server.baseUrl().toString() + "/feed.json");
     return environment;
+}
+
+void startProgram(QProcess &program, const QProcessEnvironment &environment)
+{
+    program.setProcessEnvironment(environment);
+    // Should this test crash, the program goes with it.
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.start(TOLVO_CLIENT, {});
+}
+
+// Started with TOLVOAPP_FIRST_FRAME_CLOCK: true once the program has drawn its main window.
+bool drewItsWindow(QProcess &program, QByteArray &output)
+{
+    return QTest::qWaitFor(
+        [&] { return (output += program.readAllStandardOutput()).contains("first-frame-ns "); }, 20000);
 }
 } // namespace
 
@@ -179,6 +195,108 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
         QVERIFY2(!errors.contains(".qml") && !errors.contains("qml:"), qPrintable(errors));
+    }
+
+    // A second start hands over to the running program, whose main window comes forward even from hidden;
+    // the second process ends without making anything of its own: no window, no request to the service.
+    void secondStartBringsTheRunningWindowForward()
+    {
+        tolvotest::LoopbackService server;
+        server.addSpace("Inbox");
+        QTemporaryDir home;
+        SingleInstance instance(home.path());
+        QCOMPARE(instance.claim(), SingleInstance::Role::primary);
+        TokenSource tokens;
+        tokens.setToken(server.token());
+        AppViewModel::Environment environment;
+        environment.serviceURL = server.baseUrl();
+        environment.useDefaultLegacyStatePath = false;
+        environment.preferencesDirectory = home.filePath("prefs");
+        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
+        environment.tokenSource = &tokens;
+        TolvoCloudApp program(environment);
+        connect(&instance, &SingleInstance::activationRequested, &program, &TolvoCloudApp::showMainWindow);
+        QQuickWindow *window = program.mainWindow();
+        QVERIFY(window);
+        QTRY_COMPARE(program.appViewModel()->storageService()->spaces().size(), 1);
+        window->hide();
+
+        QProcessEnvironment secondEnvironment = programEnvironment(server, home);
+        secondEnvironment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        QProcess second;
+        startProgram(second, secondEnvironment);
+        // This process answers it, so its events must keep running meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(window->isVisible());
+        QVERIFY(!second.readAllStandardOutput().contains("first-frame-ns"));
+        QCOMPARE(server.requests("GET", "/api/desktop/space").size(), 1);
+        settleNetwork();
+    }
+
+    // A program killed outright leaves its lock and socket behind; the next start runs all the same, and
+    // hands over to later starts as the first one would.
+    void aKilledProgramDoesNotBlockTheNextStart()
+    {
+        tolvotest::LoopbackService server;
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+
+        QProcess killed;
+        startProgram(killed, environment);
+        QByteArray output;
+        QVERIFY(drewItsWindow(killed, output));
+        killed.kill();
+        QVERIFY(killed.waitForFinished(10000));
+        const QStringList leftBehind =
+            QDir(home.path()).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden);
+        QCOMPARE(leftBehind.size(), 2);
+
+        QProcess next;
+        startProgram(next, environment);
+        output.clear();
+        QVERIFY2(drewItsWindow(next, output), next.readAllStandardError().constData());
+
+        QProcess later;
+        startProgram(later, environment);
+        QVERIFY(later.waitForFinished(10000));
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY(!later.readAllStandardOutput().contains("first-frame-ns"));
+        QCOMPARE(next.state(), QProcess::Running);
+
+        ::kill(pid_t(next.processId()), SIGTERM);
+        QVERIFY(next.waitForFinished(10000));
+        QCOMPARE(next.exitCode(), 0);
+        // A clean end leaves nothing behind.
+        QCOMPARE(QDir(home.path()).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList());
+    }
+
+    // Window lists and docks match the program's windows to its desktop entry and show its icon.
+    void identityMatchesTheDesktopEntry()
+    {
+        const QString testName = QCoreApplication::applicationName();
+        TolvoCloudApp::setApplicationIdentity();
+        const QString desktopFileName = QGuiApplication::desktopFileName();
+        const QIcon icon = QGuiApplication::windowIcon();
+        QCoreApplication::setApplicationName(testName);
+
+        QCOMPARE(desktopFileName, QFileInfo(TOLVO_DESKTOP_ENTRY).completeBaseName());
+        QFile entry(TOLVO_DESKTOP_ENTRY);
+        QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QList<QByteArray> lines = entry.readAll().split('\n');
+        QVERIFY(lines.contains("Icon=" + desktopFileName.toUtf8()));
+        QVERIFY(lines.contains("StartupWMClass=" + desktopFileName.toUtf8()));
+        // The program's own drawing, not an empty icon: the accent at its centre.
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(64, 64).toImage();
+        QCOMPARE(image.size(), QSize(64, 64));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QVERIFY(image.pixelColor(32, 10).blue() > 200);
     }
 
     // A service address that is not allowed stops the program before it opens anything.

@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(f.text("headerTitle"), "Upload Queue");
         QVERIFY(f.item("uploadsEmptyState")->isVisible());
         QCOMPARE(f.text("emptyTitle"), "All Uploads Complete");
-        QCOMPARE(f.text("emptyHelp"), "Drag files into any Space or the Menu Bar icon to upload.");
+        QCOMPARE(f.text("emptyHelp"), "Drag files into any Space or the tray panel to upload.");
         QVERIFY(!f.item("clearCompletedButton")->isVisible());
         QVERIFY(!f.item("uploadList")->isVisible());
 

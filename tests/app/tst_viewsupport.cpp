@@ -56,6 +56,8 @@ private slots:
                                 << "Work";
         QTest::newRow("trailing slash") << QUrl("file:///home/u/Work/") << "/home/u/Work/"
                                         << "Work";
+        QTest::newRow("trailing slashes") << QUrl("file:///home/u/Work//") << "/home/u/Work//"
+                                          << "Work";
         QTest::newRow("escaped") << QUrl("file:///home/u/Project%20N%C3%BC")
                                  << QString("/home/u/Project N\u00fc") << QString("Project N\u00fc");
         QTest::newRow("root") << QUrl("file:///") << "/"

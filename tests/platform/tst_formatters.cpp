@@ -151,6 +151,29 @@ private slots:
         QCOMPARE(Formatters::binaryByteCount(bytes, locale), expected);
     }
 
+    void binaryGigabytes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        const qint64 gb = qint64(1) << 30;
+        QTest::newRow("whole") << 5 * gb << english << "5";
+        QTest::newRow("one decimal") << gb / 2 << english << "0.5";
+        QTest::newRow("two decimals") << qint64(5'000'000'000) << english << "4.66";
+        QTest::newRow("rounds up to whole") << 2 * gb - gb / 1000 << english << "2";
+        QTest::newRow("below a hundredth") << qint64(1) << english << "0";
+        QTest::newRow("negative") << -gb / 4 << english << "-0.25";
+        QTest::newRow("german") << qint64(5'000'000'000) << german << "4,66";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << english << "8,589,934,592";
+    }
+    void binaryGigabytes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, expected);
+        QCOMPARE(Formatters::binaryGigabytes(bytes, locale), expected);
+    }
+
     void relativeTime_data()
     {
         QTest::addColumn<QDateTime>("time");

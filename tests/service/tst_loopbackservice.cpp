@@ -49,6 +49,7 @@ private slots:
     void closedConnectionFailsTransfer_data();
     void closedConnectionFailsTransfer();
     void droppedAnswerEndsTheConnectionWithoutAByte();
+    void answersUncompressedWhateverTheClientOffers();
     void delayedAnswerDoesNotHoldUpOthers();
     void servesHttpsTrustedThroughTestCa();
 
@@ -298,6 +299,30 @@ void TestLoopbackService::droppedAnswerEndsTheConnectionWithoutAByte()
     QVERIFY2(received.isEmpty(), received.constData());
     QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(service.spaces().size(), 1); // carried out all the same
+}
+
+// Compressing a large list would cost the service seconds: answers go out as they are.
+void TestLoopbackService::answersUncompressedWhateverTheClientOffers()
+{
+    LoopbackService service;
+    service.addSpace("Inbox");
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /api/desktop/space HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                 service.token().toUtf8() + "\r\nAccept-Encoding: br, gzip, deflate\r\n\r\n");
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        received += socket.readAll();
+    received += socket.readAll();
+
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
+    QVERIFY2(headerEnd > 0, received.constData());
+    const QByteArray head = received.left(headerEnd).toLower();
+    QVERIFY2(head.startsWith("http/1.1 200"), head.constData());
+    QVERIFY2(!head.contains("content-encoding"), head.constData());
+    const QJsonObject body = QJsonDocument::fromJson(received.mid(headerEnd + 4)).object();
+    QCOMPARE(body.value("spaces").toArray().size(), 1);
 }
 
 void TestLoopbackService::delayedAnswerDoesNotHoldUpOthers()

@@ -90,6 +90,15 @@ LoopbackService::Impl::Impl(const Options &options) : token(options.token), limi
     // One request per connection: no idle keep-alive connection can hold a worker or delay shutdown.
     server->set_keep_alive_max_count(1);
 
+    // httplib compresses a JSON or text answer whenever the client offers it, with brotli at its slowest
+    // level (seconds for a 10,000-file list) and no switch to turn that off. A local service gains nothing
+    // from it: the offer is taken out before any handler runs, so every answer goes out as it is. The
+    // request is httplib's own modifiable object, only handed over as const.
+    server->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
     const auto plain = [this](const httplib::Request &req, httplib::Response &res) {
         handle(req, res, nullptr);
     };

@@ -1,4 +1,5 @@
 // tolvocloud: the desktop client.
+#include "app/SingleInstance.h"
 #include "app/TolvoCloudApp.h"
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
@@ -74,10 +75,21 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tolvocloud"));
+    TolvoCloudApp::setApplicationIdentity();
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVOAPP_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvo Cloud"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tolvocloud"));
+
+    // Two programs would each write their whole job list over the other's: a second start hands over to
+    // the running one before it makes anything of its own.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::primary:
+        break;
+    case SingleInstance::Role::handedOver:
+        return 0;
+    case SingleInstance::Role::unanswered:
+        std::fprintf(stderr, "tolvocloud: it is running already but does not answer\n");
+        return 1;
+    }
     quitOnTerminationSignals(app);
 
     AppViewModel::Environment environment;
@@ -85,6 +97,8 @@ int main(int argc, char *argv[])
     TolvoCloudApp program(environment);
     if (!program.mainWindow())
         return 1;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &program,
+                     &TolvoCloudApp::showMainWindow);
     if (qEnvironmentVariableIsSet("TOLVOAPP_FIRST_FRAME_CLOCK"))
         reportFirstFrame(program.mainWindow());
     return app.exec();

@@ -39,7 +39,7 @@ ColumnLayout {
         imageSize: 32
         title: "All Uploads Complete"
         titleSize: 15
-        helpText: "Drag files into any Space or the Menu Bar icon to upload."
+        helpText: "Drag files into any Space or the tray panel to upload."
         helpSize: 12
     }
 

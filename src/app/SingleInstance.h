@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One running program per user. The first start holds a lock file and listens on a local socket beside
+// it; a later start finds the lock held, asks the running program through the socket to bring its window
+// forward, and ends. Both live in the user's runtime folder, named after the user, so two users never
+// meet and one user's starts always do, whatever service they point at.
+//
+// A crashed program cannot block the next start: its lock names a process that is gone, which QLockFile
+// takes for stale, and its socket file, which no one answers any more, is replaced.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Role {
+        // This process holds the lock and answers later starts.
+        primary,
+        // The running program brought its window forward; this process should end.
+        handedOver,
+        // Another process holds the lock but did not answer in time.
+        unanswered,
+    };
+
+    // `directory` holds the lock and the socket; by default the user's runtime folder.
+    explicit SingleInstance(const QString &directory = defaultDirectory(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Call once, after the application object exists and has its name (the lock records it).
+    Role claim(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
+
+    static QString defaultDirectory();
+
+signals:
+    // A later start asked for the main window; it is told so once the handlers have run.
+    void activationRequested();
+
+private:
+    bool listen();
+    Role askRunningInstance(std::chrono::milliseconds answerTimeout);
+
+    QString m_lockPath;
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
