@@ -2,6 +2,7 @@
 
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
+#include "platform/FileTransfer.h"
 #include "platform/Formatters.h"
 #include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
@@ -145,6 +146,12 @@ void CloudStorageService::setCurrentSpace(std::optional<CloudSpace> space)
         return;
     m_currentSpace = std::move(space);
     emit currentSpaceChanged();
+}
+
+CloudStorageService::~CloudStorageService()
+{
+    // Now, while every member lives: an upload awaiting its transfer unwinds through this object.
+    FileTransfer::cancelAll(this);
 }
 
 void CloudStorageService::setBusy(bool busy)

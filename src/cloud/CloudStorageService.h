@@ -48,6 +48,8 @@ public:
     // A base URL without a path (every API path is appended to it as it stands) and the legacy state file,
     // absent when there is none to migrate.
     CloudStorageService(QUrl baseURL, std::optional<QString> legacyStatePath, QObject *parent = nullptr);
+    // Ends the uploads still running (their tasks fail with TransferCancelled).
+    ~CloudStorageService() override;
 
     // Yields the bearer token, or nothing when there is none.
     TokenProvider tokenProvider = [] { return std::optional<QString>(); };

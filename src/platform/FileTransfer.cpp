@@ -2,6 +2,7 @@
 
 #include "platform/TransferError.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QScopeGuard>
 
@@ -123,11 +124,33 @@ QCoro::Task<FileTransfer::Answer> FileTransfer::put(QObject *owner, Request requ
     if (progress)
         connect(transfer, &FileTransfer::progressed, transfer, progress);
     transfer->m_worker = std::thread(&FileTransfer::run, transfer);
+    transfer->m_awaited = true;
     co_await qCoro(transfer, &FileTransfer::finished);
+    transfer->m_awaited = false;
 
+    if (transfer->m_cancelled)
+        throw TransferCancelled();
     if (!transfer->m_error.isEmpty())
         throw TransferError(transfer->m_error);
     co_return std::move(transfer->m_answer);
+}
+
+void FileTransfer::cancelAll(QObject *owner)
+{
+    const QList<FileTransfer *> transfers = owner->findChildren<FileTransfer *>(Qt::FindDirectChildrenOnly);
+    for (FileTransfer *transfer : transfers) {
+        if (!transfer->m_awaited || transfer->m_cancelled)
+            continue;
+        transfer->m_stop = true;
+        if (transfer->m_worker.joinable())
+            transfer->m_worker.join();
+        // The worker's own reports are dropped; the resumption is delivered here and now (the awaiter
+        // takes the signal through a queued connection).
+        QCoreApplication::removePostedEvents(transfer, QEvent::MetaCall);
+        transfer->m_cancelled = true;
+        emit transfer->finished();
+        QCoreApplication::sendPostedEvents(transfer, QEvent::MetaCall);
+    }
 }
 
 void FileTransfer::run()

@@ -37,12 +37,17 @@ public:
     // What is kept of an answer's body; a longer one fails the transfer.
     static constexpr qint64 maxAnswerBytes = 4 << 20;
 
-    // Sends the file at localPath to request.url. The transfer is a child of owner: if owner is destroyed
-    // first, the transfer stops and the returned task never resumes, so nothing runs on a dead owner.
-    // Progress comes at most every few dozen milliseconds, the last report included. Throws
-    // TransferError when the file cannot be read or no complete answer arrived.
+    // Sends the file at localPath to request.url. The transfer is a child of owner, which calls
+    // cancelAll(this) in its destructor. Progress comes at most every few dozen milliseconds, the last
+    // report included. Throws TransferError when the file cannot be read or no complete answer arrived,
+    // TransferCancelled when cancelled.
     static QCoro::Task<Answer> put(QObject *owner, Request request, QString localPath,
                                    ProgressHandler progress);
+
+    // Stops owner's running transfers; each one's task resumes before this returns, with TransferCancelled,
+    // so the coroutines awaiting it end and their frames are freed. For an owner's destructor, while its
+    // members still live: an owner destroyed without it leaves its transfers' tasks suspended for good.
+    static void cancelAll(QObject *owner);
 
     // Stops a running transfer and waits for its thread, which notices within about a second.
     ~FileTransfer() override;
@@ -61,6 +66,8 @@ private:
     QFile m_file;
     std::thread m_worker;
     std::atomic<bool> m_stop = false;
+    bool m_awaited = false; // put() waits for finished
+    bool m_cancelled = false;
 
     // Written by the worker, read after finished.
     Answer m_answer;

@@ -12,3 +12,10 @@ public:
 private:
     QString m_text;
 };
+
+// A transfer stopped because whatever it worked for is going away. Whoever awaits it ends at once and
+// touches nothing more: its owner may be half gone.
+class TransferCancelled : public TransferError {
+public:
+    TransferCancelled() : TransferError(QStringLiteral("The transfer was cancelled.")) {}
+};

@@ -5,6 +5,7 @@
 #include "cloud/Log.h"
 #include "platform/AppError.h"
 #include "platform/Iso8601.h"
+#include "platform/TransferError.h"
 #include "transfer/FolderScan.h"
 
 #include <QDateTime>
@@ -55,6 +56,8 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         try {
             remote =
                 co_await m_storageService->upload(file.url, job.targetSpaceId, false, std::move(progress));
+        } catch (const TransferCancelled &) {
+            co_return; // the storage service is going away
         } catch (const UploadError &error) {
             if (error.kind() == UploadError::Kind::storageFull) {
                 // Nothing further can fit; the full store is the one thing worth telling.

@@ -6,6 +6,7 @@
 #include "platform/Identifiers.h"
 #include "platform/LocalFiles.h"
 #include "platform/MainThreadTask.h"
+#include "platform/TransferError.h"
 
 #include <QPointer>
 
@@ -108,9 +109,13 @@ QCoro::Task<void> UploadQueueViewModel::runNext()
     QString failure;
     try {
         uploaded = co_await m_storageService->upload(task.localURL, task.targetSpaceId, true, onProgress);
+    } catch (const TransferCancelled &) {
+        co_return; // the storage service is going away
     } catch (...) {
         failure = localizedDescription(std::current_exception());
     }
+    if (!self)
+        co_return;
 
     const qsizetype at = indexOf(id);
     if (at >= 0) {

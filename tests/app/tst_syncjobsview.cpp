@@ -290,6 +290,9 @@ private slots:
         QTRY_VERIFY(inRow(f, "job-1", "successStatus")->isVisible());
         QCOMPARE(f.server.files(f.space).size(), 1);
         QVERIFY(sync->timer("job-1"));
+        // The run's tail: every Space list it reloaded is followed by the current Space's file list.
+        QTRY_COMPARE(f.server.requests("GET", "/api/desktop/files").size(),
+                     f.server.requests("GET", "/api/desktop/space").size());
 
         f.server.clearRequests();
         QVERIFY(f.click(inRow(f, "job-1", "enableSwitch")));

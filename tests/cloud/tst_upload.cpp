@@ -445,7 +445,8 @@ private slots:
         QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
     }
 
-    // The service may go while its transfer runs: the transfer stops, and nothing reaches the dead service.
+    // The service may go while its transfer runs: the transfer stops, the upload ends at once as cancelled
+    // (so no coroutine stays suspended for good), and nothing reaches the dead service.
     void serviceGoesDuringTheTransfer()
     {
         tolvotest::LoopbackService server;
@@ -467,8 +468,9 @@ private slots:
         QTRY_COMPARE(server.requests("PUT", "/upload").size(), 1); // sent whole, the answer is pending
         delete service;
         gone = true;
+        QVERIFY(upload.isReady());
+        QVERIFY_THROWS_EXCEPTION(TransferCancelled, await(std::move(upload)));
         QTest::qWait(200);
-        QVERIFY(!upload.isReady());
         QCOMPARE(reportsAfterwards, 0);
         QVERIFY(server.requests("POST", "/api/desktop/files").isEmpty());
     }
