@@ -12,6 +12,20 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// The view model's environment on a loopback service: preferences under `folder`, no legacy state file,
+// the update feed on the service.
+inline AppViewModel::Environment loopbackEnvironment(const tolvotest::LoopbackService &server,
+                                                     const QString &folder, TokenSource *tokens)
+{
+    AppViewModel::Environment environment;
+    environment.serviceURL = server.baseUrl();
+    environment.useDefaultLegacyStatePath = false;
+    environment.preferencesDirectory = folder + QStringLiteral("/prefs");
+    environment.updateFeedURL = QUrl(server.baseUrl().toString() + QStringLiteral("/feed.json"));
+    environment.tokenSource = tokens;
+    return environment;
+}
+
 struct AppFixture {
     // `spaces` are created on the service before the view model starts; `space` is the first one's id.
     explicit AppFixture(bool tokenKnown = true, const QStringList &spaces = {QStringLiteral("Inbox")})
@@ -23,13 +37,7 @@ struct AppFixture {
             if (space.isEmpty())
                 space = id;
         }
-        AppViewModel::Environment environment;
-        environment.serviceURL = server.baseUrl();
-        environment.useDefaultLegacyStatePath = false;
-        environment.preferencesDirectory = dir.filePath(QStringLiteral("prefs"));
-        environment.updateFeedURL = QUrl(server.baseUrl().toString() + QStringLiteral("/feed.json"));
-        environment.tokenSource = &tokens;
-        app = std::make_unique<AppViewModel>(environment);
+        app = std::make_unique<AppViewModel>(loopbackEnvironment(server, dir.path(), &tokens));
     }
 
     // Requests still in flight would finish on a destroyed view model.

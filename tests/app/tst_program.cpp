@@ -67,12 +67,7 @@ private slots:
         QTemporaryDir dir;
         TokenSource tokens;
         tokens.setToken(server.token());
-        AppViewModel::Environment environment;
-        environment.serviceURL = server.baseUrl();
-        environment.useDefaultLegacyStatePath = false;
-        environment.preferencesDirectory = dir.filePath("prefs");
-        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
-        environment.tokenSource = &tokens;
+        const AppViewModel::Environment environment = loopbackEnvironment(server, dir.path(), &tokens);
 
         TolvoCloudApp program(environment);
         QQuickWindow *window = program.mainWindow();
@@ -208,12 +203,7 @@ private slots:
         QCOMPARE(instance.claim(), SingleInstance::Role::primary);
         TokenSource tokens;
         tokens.setToken(server.token());
-        AppViewModel::Environment environment;
-        environment.serviceURL = server.baseUrl();
-        environment.useDefaultLegacyStatePath = false;
-        environment.preferencesDirectory = home.filePath("prefs");
-        environment.updateFeedURL = QUrl(server.baseUrl().toString() + "/feed.json");
-        environment.tokenSource = &tokens;
+        const AppViewModel::Environment environment = loopbackEnvironment(server, home.path(), &tokens);
         TolvoCloudApp program(environment);
         connect(&instance, &SingleInstance::activationRequested, &program, &TolvoCloudApp::showMainWindow);
         QQuickWindow *window = program.mainWindow();

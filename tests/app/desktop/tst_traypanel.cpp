@@ -1,6 +1,7 @@
 // The tray panel on a real desktop (x11-session: an X display, a click-to-focus window manager and a
 // system tray): the pointer driven by xdotool clicks the tray icon, drags a file from another program
 // onto the panel, and the keys go through the window system. Skips where that desktop cannot be had.
+#include "app/AppFixture.h"
 #include "app/MenuBarExtra.h"
 #include "app/TolvoCloudApp.h"
 #include "cloud/CloudFixture.h"
@@ -53,12 +54,7 @@ struct Program {
     {
         tokens.setToken(server.token());
         server.addSpace(QStringLiteral("Inbox"));
-        AppViewModel::Environment environment;
-        environment.serviceURL = server.baseUrl();
-        environment.useDefaultLegacyStatePath = false;
-        environment.preferencesDirectory = dir.filePath(QStringLiteral("prefs"));
-        environment.updateFeedURL = QUrl(server.baseUrl().toString() + QStringLiteral("/feed.json"));
-        environment.tokenSource = &tokens;
+        const AppViewModel::Environment environment = loopbackEnvironment(server, dir.path(), &tokens);
         app = std::make_unique<TolvoCloudApp>(environment);
     }
     // The program's requests end before it goes, as they do before a user's program quits.
