@@ -66,18 +66,22 @@ Item {
 
             TabPage {
                 objectName: "spacesPage"
+                current: pages.currentIndex === 0
                 sourceComponent: DashboardView { appVM: root.appVM }
             }
             TabPage {
                 objectName: "syncPage"
+                current: pages.currentIndex === 1
                 sourceComponent: SyncJobsView { appVM: root.appVM }
             }
             TabPage {
                 objectName: "uploadsPage"
+                current: pages.currentIndex === 2
                 sourceComponent: UploadQueueView { appVM: root.appVM }
             }
             TabPage {
                 objectName: "settingsPage"
+                current: pages.currentIndex === 3
                 sourceComponent: SettingsView { appVM: root.appVM }
             }
         }

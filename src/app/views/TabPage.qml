@@ -1,18 +1,16 @@
 import QtQuick
-import QtQuick.Layouts
 
 // A tab's view inside the main window's stack: made the first time its tab is shown, then kept, so
 // start-up pays only for the first tab and a tab keeps its state while another is shown.
+// (The stack's own attached isCurrentItem is not used: Qt 6.4 never frees the attached object.)
 Loader {
     id: root
 
+    // Whether the stack shows this tab now.
+    property bool current: false
+
     active: false
 
-    function reveal() {
-        if (StackLayout.isCurrentItem)
-            active = true
-    }
-
-    StackLayout.onIsCurrentItemChanged: reveal()
-    Component.onCompleted: reveal()
+    onCurrentChanged: if (current) active = true
+    Component.onCompleted: if (current) active = true
 }
