@@ -83,6 +83,20 @@ QByteArray firstLine(QProcess &process)
     return process.readLine().trimmed();
 }
 
+// Whether the helper printed `expected` as a line of its own within 10 s.
+bool printsLine(QProcess &process, const QByteArray &expected)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == expected)
+                return true;
+        }
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return false;
+}
+
 // A session bus of the benchmark's own, as every desktop has one: the keyring is looked up on it (and
 // answered at once, since no keyring service runs here), so that path cannot wait on a bus that is not
 // there.
@@ -130,8 +144,10 @@ public:
         if (!m_xvfb)
             return;
         const QByteArray number = firstLine(*m_xvfb);
-        if (number.isEmpty())
+        if (number.isEmpty()) {
+            std::fprintf(stderr, "Xvfb gave no display: %s\n", m_xvfb->readAllStandardError().constData());
             return;
+        }
         QProcessEnvironment environment = system;
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
         // openbox runs its start-up command once it manages the screen.
@@ -139,22 +155,26 @@ public:
             QStringLiteral("openbox"),
             {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("echo up")},
             environment);
-        if (!m_openbox || firstLine(*m_openbox) != "up")
+        if (!m_openbox || !printsLine(*m_openbox, "up")) {
+            std::fprintf(stderr, "openbox did not start\n");
             return;
+        }
         m_trayer = startHelper(QStringLiteral("trayer"),
                                {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                 QStringLiteral("right"), QStringLiteral("--widthtype"),
                                 QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
                                 QStringLiteral("--SetDockType"), QStringLiteral("true")},
                                environment);
-        // The tray's panel window is mapped once trayer holds the tray selection.
+        // The panel window of trayer is mapped once it holds the tray selection.
         QProcess wait;
         wait.setProcessEnvironment(environment);
         wait.start(QStringLiteral("xdotool"),
                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--limit"),
-                    QStringLiteral("1"), QStringLiteral("--class"), QStringLiteral("trayer")});
+                    QStringLiteral("1"), QStringLiteral("--classname"), QStringLiteral("panel")});
         if (m_trayer && wait.waitForFinished(10000) && wait.exitCode() == 0)
             m_display = environment.value(QStringLiteral("DISPLAY"));
+        else
+            std::fprintf(stderr, "trayer did not start\n");
     }
     ~XSession()
     {

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -308,6 +309,8 @@ int main(int argc, char **argv)
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const QString scheme = parser.value(schemeOption);
+    // The client's log lines are still formatted (it pays for that) but do not clutter the table.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
     if (parser.isSet(oneOption))
         return measureOne(parser.value(serviceOption), scheme == QLatin1String("https"),
                           parser.value(sizesOption).toLongLong(), rounds);
