@@ -1,43 +1,46 @@
 // Client-side costs of a folder sync run:
-//  1. scan + change test of 100,000 files in nested folders, against `find -type f -printf | sort`;
-//  2. the first full run of 1,000 and of 10,000 small files against the loopback service, per uploaded
-//     file; the cost per file must not grow with the run.
+//  1. scan + change test of 100,000 files in nested folders, side by side with
+//     `find DIR -type f -printf '%p %s %T@\n' | LC_ALL=C sort`, the two alternating which goes first;
+//  2. the first full run of 1,000 and of 10,000 small files against tolvo-devservice, as the client
+//     process's whole CPU time per uploaded file, over several rounds.
 //
-// Part 2 counts the main thread's CPU time (CLOCK_THREAD_CPUTIME_ID). The loopback service answers on
-// threads of its own and Qt does HTTP on its network thread, so the main thread's CPU time is the client's
-// own work: the scan, the change test, the statuses, the fingerprint record appended after every upload,
-// the map written whole at the end, and the storage client's request building and reply handling. The
-// storage client's share is measured the same way over 1,000 direct uploads; the rest is the sync
-// service's. The one wait that CPU time leaves out is the disk's, in the preference writes: the record
-// append and the final map write are timed on their own, in wall and CPU time, and their wait is added.
+// The service runs as a process of its own, so every thread of this process is the client's: the main
+// thread, Qt's network thread and the upload threads. Part 2 counts them all
+// (CLOCK_PROCESS_CPUTIME_ID, which keeps the time of threads that have ended) and splits the total by
+// thread from /proc/self/task.
+//
+//   bench_scan [--scan-files N] [--scan-rounds N] [--sync-files 1000,10000] [--sync-rounds N]
+//              [--scheme http|https|both] [--devservice PATH]
 #include "cloud/CloudStorageService.h"
-#include "support/LoopbackService.h"
 #include "transfer/FolderSyncService.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QUuid>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <numeric>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-QTextStream out(stdout);
+constexpr double scanTarget = 1.5;    // scan + change test at most 1.5 x find | sort
+constexpr double perFileTarget = 1.0; // ms of client CPU per uploaded file
+constexpr double flatTarget = 1.15;   // the largest run's median per file at most 1.15 x the smallest's
 
 // Files spread as folders/subfolders/files, each `bytes` long, modified 10 s ago.
 bool generate(const QString &root, int folders, int subfolders, int files, int bytes)
@@ -70,30 +73,41 @@ bool generate(const QString &root, int folders, int subfolders, int files, int b
     return true;
 }
 
-double threadCpuMs()
+double clockMs(clockid_t clock)
 {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double timevalMs(const timeval &t)
+struct Stats {
+    double min = 0, median = 0, max = 0;
+};
+
+Stats statsOf(std::vector<double> values)
 {
-    return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
 }
 
-double median(std::vector<double> values)
+void printStats(const char *name, const std::vector<double> &values, const char *unit, int precision)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const Stats s = statsOf(values);
+    std::printf("  %-34s %9.*f %9.*f %9.*f %s\n", name, precision, s.min, precision, s.median, precision,
+                s.max, unit);
 }
 
 void benchScan(int fileCount, int rounds)
 {
     QTemporaryDir dir;
-    out << "Generating " << fileCount << " files in " << dir.path() << " ..." << Qt::endl;
+    std::printf("Generating %d files in %s ...\n", fileCount, qPrintable(dir.path()));
+    std::fflush(stdout);
     if (!generate(dir.path(), std::max(1, fileCount / 1000), 10, 100, 16)) {
-        out << "could not generate the files" << Qt::endl;
+        std::printf("could not generate the files\n");
         return;
     }
     const QUrl folder = QUrl::fromLocalFile(dir.path());
@@ -103,212 +117,237 @@ void benchScan(int fileCount, int rounds)
     for (const auto &file : FolderScan::scanFolder(folder))
         known.insert(file.relativePath, {file.size, file.modified, QStringLiteral("id")});
 
-    // Byte order, the fastest sort(1) can do; the pipeline's output is read like any child's.
+    // The paths are printed because the client has to make each file's path; byte order is the fastest
+    // sort(1) can do. The pipeline's output is read like any child's.
     const QString command =
-        QStringLiteral("find '%1' -type f -printf '%s %T@\\n' | LC_ALL=C sort").arg(dir.path());
-    std::vector<double> scanMs, changeMs, findMs;
+        QStringLiteral("find '%1' -type f -printf '%p %s %T@\\n' | LC_ALL=C sort").arg(dir.path());
+    std::vector<double> scanMs, changeMs, oursMs, findMs, ratios, scanOnlyRatios;
     qsizetype scanned = 0, changed = -1, lines = 0;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto files = FolderScan::scanFolder(folder);
-        const qint64 scanNs = timer.nsecsElapsed();
-        const auto pending = FolderSyncService::filesToUpload(files, known);
-        const qint64 totalNs = timer.nsecsElapsed();
-        scanMs.push_back(double(scanNs) / 1e6);
-        changeMs.push_back(double(totalNs - scanNs) / 1e6);
-        scanned = files.size();
-        changed = pending.size();
-
-        QProcess find;
-        timer.restart();
-        find.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        find.waitForFinished(-1);
-        const QByteArray listing = find.readAllStandardOutput();
-        findMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        lines = listing.count('\n');
+        double ours = 0, scanOnly = 0, theirs = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            QElapsedTimer timer;
+            if ((turn == 0) == (round % 2 == 0)) {
+                timer.start();
+                const auto files = FolderScan::scanFolder(folder);
+                const qint64 scanNs = timer.nsecsElapsed();
+                const auto pending = FolderSyncService::filesToUpload(files, known);
+                const qint64 totalNs = timer.nsecsElapsed();
+                scanOnly = double(scanNs) / 1e6;
+                ours = double(totalNs) / 1e6;
+                scanned = files.size();
+                changed = pending.size();
+            } else {
+                QProcess find;
+                timer.start();
+                find.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+                find.waitForFinished(-1);
+                const QByteArray listing = find.readAllStandardOutput();
+                theirs = double(timer.nsecsElapsed()) / 1e6;
+                lines = listing.count('\n');
+            }
+        }
+        scanMs.push_back(scanOnly);
+        changeMs.push_back(ours - scanOnly);
+        oursMs.push_back(ours);
+        findMs.push_back(theirs);
+        ratios.push_back(ours / theirs);
+        scanOnlyRatios.push_back(scanOnly / theirs);
     }
-    const double ours = median(scanMs) + median(changeMs);
-    out << QStringLiteral("scan: %1 files (%2 changed), median of %3 rounds\n")
-               .arg(scanned)
-               .arg(changed)
-               .arg(rounds);
-    out << QStringLiteral("  scanFolder            %1 ms\n").arg(median(scanMs), 0, 'f', 1);
-    out << QStringLiteral("  change test           %1 ms\n").arg(median(changeMs), 0, 'f', 1);
-    out << QStringLiteral("  scan + change test    %1 ms\n").arg(ours, 0, 'f', 1);
-    out << QStringLiteral("  find | sort           %1 ms (%2 lines)\n")
-               .arg(median(findMs), 0, 'f', 1)
-               .arg(lines);
-    out << QStringLiteral("  ratio                 %1 x (target: at most 2 x)\n")
-               .arg(ours / median(findMs), 0, 'f', 2);
-    out.flush();
+    std::printf("\nScan: %lld files (%lld changed), %d rounds alternating which goes first\n",
+                static_cast<long long>(scanned), static_cast<long long>(changed), rounds);
+    std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
+    printStats("scanFolder", scanMs, "ms", 1);
+    printStats("change test", changeMs, "ms", 1);
+    printStats("scan + change test", oursMs, "ms", 1);
+    printStats(qPrintable(QStringLiteral("find | sort (%1 lines)").arg(lines)), findMs, "ms", 1);
+    printStats("ratio scanFolder / find, per round", scanOnlyRatios, "x", 2);
+    printStats("ratio scan+change / find, per round", ratios, "x", 2);
+    const double median = statsOf(ratios).median;
+    std::printf(
+        "  target: scan + change test at most %.1f x find | sort (median of the rounds): %.2f x, %s\n",
+        scanTarget, median, median <= scanTarget ? "MET" : "NOT MET");
+    std::fflush(stdout);
 }
 
-struct RunFigures {
-    qint64 uploaded = 0;
-    QString status;
-    double wallMs = 0;
-    double cpuPerFile = 0;            // main thread, the whole run
-    double clientPerFile = 0;         // the storage client's share, from direct uploads
-    double clientUserPerFile = 0;     // of which in user mode
-    double clientSwitchesPerFile = 0; // the main thread's context switches
-    double writeWaitPerFile = 0;
-    double appendUs = 0; // one fingerprint record, wall time
-    double foldMs = 0;   // the whole map written once at the end, wall time
-    qsizetype mapBytes = 0;
-    double costPerFile() const { return cpuPerFile + writeWaitPerFile; }
+// The service as a process of its own, so that none of its threads are in this process.
+class Service {
+public:
+    Service(const QString &program, const QString &dataDir, bool https) : m_dataDir(dataDir)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral("--port"),        QStringLiteral("0"),
+                              QStringLiteral("--token"),       QStringLiteral("bench"),
+                              QStringLiteral("--data"),        dataDir,
+                              QStringLiteral("--limit-bytes"), QString::number(qint64(1) << 50)};
+        if (https)
+            arguments.append(QStringLiteral("--https"));
+        m_process.start(program, arguments);
+        if (m_process.waitForReadyRead(10000))
+            m_baseURL = QUrl(QString::fromUtf8(m_process.readLine()).trimmed());
+    }
+    ~Service()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    QUrl baseURL() const { return m_baseURL; }
+    QString caPath() const { return m_dataDir + QStringLiteral("/tls/ca.pem"); }
+
+private:
+    QProcess m_process;
+    QString m_dataDir;
+    QUrl m_baseURL;
 };
 
-RunFigures firstRun(int fileCount)
+// CPU time in ms of each live thread of this process, with its name.
+struct ThreadTime {
+    QByteArray name;
+    double ms = 0;
+};
+
+QHash<int, ThreadTime> threadTimes()
 {
-    RunFigures figures;
-    QTemporaryDir dir, prefsDir;
-    out << "\nGenerating " << fileCount << " files ..." << Qt::endl;
-    if (!generate(dir.path(), std::max(1, fileCount / 100), 1, std::min(fileCount, 100), 64)) {
-        out << "could not generate the files" << Qt::endl;
-        return figures;
+    QHash<int, ThreadTime> times;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+            continue;
+        // The first field is the time on a CPU in nanoseconds.
+        const QByteArray fields = schedstat.readAll();
+        times.insert(tid.toInt(),
+                     {comm.readAll().trimmed(), double(fields.split(' ').first().toLongLong()) / 1e6});
     }
+    return times;
+}
 
-    tolvotest::LoopbackService server;
-    const QString spaceId = server.addSpace(QStringLiteral("Bench"));
-    CloudStorageService storage(server.baseUrl(), std::nullopt);
-    const QString token = server.token();
-    storage.tokenProvider = [token] { return std::optional<QString>(token); };
-    // As in the app: the Space list and the target Space's files are loaded, and every upload adds to them.
-    QCoro::waitFor(storage.loadSpaces());
-    QCoro::waitFor(storage.loadFiles(spaceId));
+struct RoundFigures {
+    qint64 uploaded = 0;
+    bool success = false;
+    double wallMs = 0, processMs = 0, mainMs = 0, networkMs = 0, otherLiveMs = 0, endedMs = 0;
+    double switches = 0;
+};
 
-    SyncJob job{QStringLiteral("B3F1C0DE-0000-4000-8000-000000000001"),
-                QStringLiteral("Bench"),
-                dir.path(),
-                spaceId,
-                QStringLiteral("Bench"),
-                SyncFrequency::manualOnly,
-                true,
-                std::nullopt,
-                0};
-    Preferences prefs(prefsDir.path());
-    prefs.setData(FolderSyncService::storageKey, QJsonDocument(QJsonArray{job.toJson()}).toJson());
-    FolderSyncService sync(&storage, prefs);
+RoundFigures syncRound(const Service &service, bool https, const QString &folder, int round)
+{
+    RoundFigures figures;
+    auto configure = [&](CloudStorageService &storage) {
+        storage.tokenProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
+        if (https) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.setCaCertificates(QSslCertificate::fromPath(service.caPath()));
+            storage.setSslConfiguration(tls);
+        }
+    };
+    // A fresh Space per round, deleted at its end; made by a client of its own.
+    CloudStorageService admin(service.baseURL(), std::nullopt);
+    configure(admin);
+    const QJsonObject spaceBody{{QStringLiteral("name"), QStringLiteral("Bench %1").arg(round)}};
+    const QString spaceId =
+        QCoro::waitFor(admin.request<SpaceResponse>(QStringLiteral("POST"),
+                                                    QStringLiteral("/api/desktop/space"), {}, spaceBody))
+            .space.id;
 
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuStart = threadCpuMs();
-    QCoro::waitFor(sync.runSync(sync.jobs().first()));
-    const double cpuMs = threadCpuMs() - cpuStart;
-    figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    figures.uploaded = sync.jobs().first().totalFilesSynced;
-    figures.status = sync.statusFor(job.id).kind() == SyncStatus::Kind::success
-                         ? QStringLiteral("success")
-                         : sync.statusFor(job.id).message();
-    figures.mapBytes = prefs.data(FolderSyncService::uploadedKey).value_or(QByteArray()).size();
-    const double n = double(std::max<qint64>(figures.uploaded, 1));
-    figures.cpuPerFile = cpuMs / n;
+    {
+        QTemporaryDir prefsDir;
+        CloudStorageService storage(service.baseURL(), std::nullopt);
+        configure(storage);
+        // As in the app: the Space list and the target Space's files are loaded, and every upload adds to
+        // them.
+        QCoro::waitFor(storage.loadSpaces());
+        QCoro::waitFor(storage.loadFiles(spaceId));
 
-    // CPU time leaves out the disk's share of the preference writes: one record appended per upload, and
-    // the whole map written once at the end. Both are timed on their own, in wall and CPU time.
-    const QByteArray record =
-        QJsonDocument(
-            QJsonObject{{QStringLiteral("size"), 64},
-                        {QStringLiteral("modified"), 1700000000},
-                        {QStringLiteral("fileId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                        {QStringLiteral("job"), job.id},
-                        {QStringLiteral("path"), QStringLiteral("d000/s0/file-0000.dat")}})
-            .toJson(QJsonDocument::Compact);
-    QTemporaryDir journalDir;
-    Preferences journal(journalDir.path());
-    constexpr int appends = 2000;
-    double cpu = threadCpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < appends; ++i)
-        journal.appendRecord(FolderSyncService::uploadedKey, record);
-    const double appendWallMs = double(timer.nsecsElapsed()) / 1e6;
-    const double appendCpuMs = threadCpuMs() - cpu;
-    figures.appendUs = appendWallMs * 1e3 / appends;
+        const SyncJob job{QStringLiteral("B3F1C0DE-0000-4000-8000-000000000001"),
+                          QStringLiteral("Bench"),
+                          folder,
+                          spaceId,
+                          QStringLiteral("Bench"),
+                          SyncFrequency::manualOnly,
+                          true,
+                          std::nullopt,
+                          0};
+        Preferences prefs(prefsDir.path());
+        prefs.setData(FolderSyncService::storageKey, QJsonDocument(QJsonArray{job.toJson()}).toJson());
+        FolderSyncService sync(&storage, prefs);
 
-    FolderSyncService sample(&storage, prefs); // reads the map the run left
-    sample.saveUploaded();
-    std::vector<double> folds, foldWaits;
-    for (int i = 0; i < 5; ++i) {
-        cpu = threadCpuMs();
-        timer.restart();
-        sample.saveUploaded();
-        folds.push_back(double(timer.nsecsElapsed()) / 1e6);
-        foldWaits.push_back(std::max(0.0, folds.back() - (threadCpuMs() - cpu)));
+        const QHash<int, ThreadTime> before = threadTimes();
+        rusage usageStart{};
+        getrusage(RUSAGE_SELF, &usageStart);
+        const double processStart = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        QElapsedTimer wall;
+        wall.start();
+        QCoro::waitFor(sync.runSync(sync.jobs().first()));
+        figures.wallMs = double(wall.nsecsElapsed()) / 1e6;
+        figures.processMs = clockMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        rusage usageEnd{};
+        getrusage(RUSAGE_SELF, &usageEnd);
+        const QHash<int, ThreadTime> after = threadTimes();
+
+        double liveMs = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const double ms = it->ms - before.value(it.key()).ms;
+            liveMs += ms;
+            if (it.key() == getpid())
+                figures.mainMs += ms;
+            else if (it->name.startsWith("QNetworkAccess"))
+                figures.networkMs += ms;
+            else
+                figures.otherLiveMs += ms;
+        }
+        // Threads that ended during the run (the upload threads) left only the process total.
+        figures.endedMs = std::max(0.0, figures.processMs - liveMs);
+        figures.switches =
+            double(usageEnd.ru_nvcsw + usageEnd.ru_nivcsw - usageStart.ru_nvcsw - usageStart.ru_nivcsw);
+        figures.uploaded = sync.jobs().first().totalFilesSynced;
+        figures.success = sync.statusFor(job.id).kind() == SyncStatus::Kind::success;
     }
-    figures.foldMs = median(folds);
-    figures.writeWaitPerFile = std::max(0.0, appendWallMs - appendCpuMs) / appends + median(foldWaits) / n;
-
-    // The storage client's own share: the same kind of upload, called directly, without the sync run, on a
-    // client in the app's state: the Space list and the Space's files (those the run uploaded) loaded.
-    const auto files = FolderScan::scanFolder(QUrl::fromLocalFile(dir.path()));
-    const qsizetype direct = std::min<qsizetype>(files.size(), 1000);
-    CloudStorageService directStorage(server.baseUrl(), std::nullopt);
-    directStorage.tokenProvider = storage.tokenProvider;
-    QCoro::waitFor(directStorage.loadSpaces());
-    QCoro::waitFor(directStorage.loadFiles(spaceId));
-    const qsizetype listed = directStorage.files().size();
-    const double directStart = threadCpuMs();
-    rusage usageStart;
-    getrusage(RUSAGE_THREAD, &usageStart);
-    for (qsizetype i = 0; i < direct; ++i)
-        QCoro::waitFor(directStorage.upload(files.at(i).url, spaceId, false, {}));
-    figures.clientPerFile = (threadCpuMs() - directStart) / double(std::max<qsizetype>(direct, 1));
-    rusage usageEnd;
-    getrusage(RUSAGE_THREAD, &usageEnd);
-    figures.clientUserPerFile = (timevalMs(usageEnd.ru_utime) - timevalMs(usageStart.ru_utime)) /
-                                double(std::max<qsizetype>(direct, 1));
-    figures.clientSwitchesPerFile =
-        double(usageEnd.ru_nvcsw + usageEnd.ru_nivcsw - usageStart.ru_nvcsw - usageStart.ru_nivcsw) /
-        double(std::max<qsizetype>(direct, 1));
-
-    out << QStringLiteral("first run: %1 of %2 files uploaded, status %3\n")
-               .arg(figures.uploaded)
-               .arg(files.size())
-               .arg(figures.status);
-    out << QStringLiteral(
-               "  wall time                          %1 s, %2 ms per file (loopback service included)\n")
-               .arg(figures.wallMs / 1e3, 0, 'f', 1)
-               .arg(figures.wallMs / n, 0, 'f', 3);
-    out << QStringLiteral("  main-thread CPU                    %1 ms per file\n")
-               .arg(figures.cpuPerFile, 0, 'f', 3);
-    out << QStringLiteral("    storage client (%1 direct uploads, %3 files listed)  %2 ms per file\n")
-               .arg(direct)
-               .arg(figures.clientPerFile, 0, 'f', 3)
-               .arg(listed);
-    out << QStringLiteral("      in user mode %1 ms, %2 context switches per file\n")
-               .arg(figures.clientUserPerFile, 0, 'f', 3)
-               .arg(figures.clientSwitchesPerFile, 0, 'f', 1);
-    out << QStringLiteral("    sync service                     %1 ms per file\n")
-               .arg(figures.cpuPerFile - figures.clientPerFile, 0, 'f', 3);
-    out << QStringLiteral("  + disk wait of preference writes   %1 ms per file\n")
-               .arg(figures.writeWaitPerFile, 0, 'f', 3);
-    out << QStringLiteral("  = client-side cost                 %1 ms per file (target: at most 1 ms)\n")
-               .arg(figures.costPerFile(), 0, 'f', 3);
-    out << QStringLiteral("    fingerprint record append        %1 us (wall)\n")
-               .arg(figures.appendUs, 0, 'f', 1);
-    out << QStringLiteral("    map written whole at the end     %1 ms (wall, %2 bytes)\n")
-               .arg(figures.foldMs, 0, 'f', 2)
-               .arg(figures.mapBytes);
-    out.flush();
+    QCoro::waitFor(admin.send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/space"),
+                              {{QStringLiteral("id"), spaceId}}));
     return figures;
 }
 
-void benchFirstRuns(const QList<int> &counts)
+// Median client CPU per file of each run size, for the flatness line.
+double benchSync(const Service &service, bool https, int fileCount, int rounds)
 {
-    QList<RunFigures> runs;
-    for (int count : counts)
-        runs.append(firstRun(count));
-    if (runs.size() < 2)
-        return;
-    out << "\nclient-side cost per file by run size (target: the same at every size)\n";
-    for (qsizetype i = 0; i < runs.size(); ++i)
-        out << QStringLiteral("  %1 files: %2 ms per file (%3 x the first)\n")
-                   .arg(counts.at(i), 6)
-                   .arg(runs.at(i).costPerFile(), 0, 'f', 3)
-                   .arg(runs.at(i).costPerFile() / runs.first().costPerFile(), 0, 'f', 2);
-    out.flush();
+    QTemporaryDir dir;
+    std::printf("\nGenerating %d files ...\n", fileCount);
+    std::fflush(stdout);
+    if (!generate(dir.path(), std::max(1, fileCount / 100), 1, std::min(fileCount, 100), 64)) {
+        std::printf("could not generate the files\n");
+        return 0;
+    }
+    std::vector<double> perFile, wall, mainThread, network, otherLive, ended, switches;
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const RoundFigures f = syncRound(service, https, dir.path(), round);
+        const double n = double(std::max<qint64>(f.uploaded, 1));
+        if (!f.success || f.uploaded != fileCount)
+            ++failed;
+        perFile.push_back(f.processMs / n);
+        wall.push_back(f.wallMs / n);
+        mainThread.push_back(f.mainMs / n);
+        network.push_back(f.networkMs / n);
+        otherLive.push_back(f.otherLiveMs / n);
+        ended.push_back(f.endedMs / n);
+        switches.push_back(f.switches / n);
+    }
+    std::printf("First run of %d files over %s, %d rounds (%d not all uploaded)\n", fileCount,
+                https ? "HTTPS" : "HTTP", rounds, failed);
+    std::printf("  per file                           %9s %9s %9s\n", "min", "median", "max");
+    printStats("client process CPU, all threads", perFile, "ms", 3);
+    printStats("  main thread", mainThread, "ms", 3);
+    printStats("  Qt network thread", network, "ms", 3);
+    printStats("  other live threads", otherLive, "ms", 3);
+    printStats("  threads ended during the run", ended, "ms", 3);
+    printStats("context switches, whole process", switches, "", 1);
+    printStats("wall time (service included)", wall, "ms", 3);
+    const double median = statsOf(perFile).median;
+    std::printf("  target: at most %.1f ms client CPU per file (median): %.3f ms, %s\n", perFileTarget,
+                median, median <= perFileTarget ? "MET" : "NOT MET");
+    std::fflush(stdout);
+    return failed == 0 ? median : 0;
 }
 } // namespace
 
@@ -317,17 +356,71 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Log lines are still formatted (the client pays for that) but not printed.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    // Optional: bench_scan [files to scan [files to upload, more sizes ...]]; 0 skips a part.
-    const QStringList args = app.arguments();
-    const int scanFiles = args.size() > 1 ? args.at(1).toInt() : 100000;
-    QList<int> runFiles;
-    for (qsizetype i = 2; i < args.size(); ++i)
-        runFiles.append(args.at(i).toInt());
-    if (runFiles.isEmpty())
-        runFiles = {1000, 10000};
-    runFiles.removeAll(0);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption scanFilesOption(QStringLiteral("scan-files"),
+                                             QStringLiteral("Files to scan (default 100000; 0 skips)."),
+                                             QStringLiteral("N"), QStringLiteral("100000"));
+    const QCommandLineOption scanRoundsOption(QStringLiteral("scan-rounds"),
+                                              QStringLiteral("Scan rounds (default 6)."), QStringLiteral("N"),
+                                              QStringLiteral("6"));
+    const QCommandLineOption syncFilesOption(
+        QStringLiteral("sync-files"),
+        QStringLiteral("Sizes of the first runs (default 1000,10000; 0 skips)."), QStringLiteral("LIST"),
+        QStringLiteral("1000,10000"));
+    const QCommandLineOption syncRoundsOption(QStringLiteral("sync-rounds"),
+                                              QStringLiteral("Rounds per run size (default 5)."),
+                                              QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption schemeOption(QStringLiteral("scheme"), QStringLiteral("http, https or both."),
+                                          QStringLiteral("S"), QStringLiteral("http"));
+#ifdef TOLVO_DEVSERVICE
+    const QString defaultService = QStringLiteral(TOLVO_DEVSERVICE);
+#else
+    const QString defaultService = QStringLiteral("tolvo-devservice");
+#endif
+    const QCommandLineOption serviceOption(QStringLiteral("devservice"),
+                                           QStringLiteral("Path of tolvo-devservice."),
+                                           QStringLiteral("PATH"), defaultService);
+    parser.addOptions(
+        {scanFilesOption, scanRoundsOption, syncFilesOption, syncRoundsOption, schemeOption, serviceOption});
+    parser.process(app);
+
+    const int scanFiles = parser.value(scanFilesOption).toInt();
     if (scanFiles > 0)
-        benchScan(scanFiles, 5);
-    benchFirstRuns(runFiles);
+        benchScan(scanFiles, std::max(1, parser.value(scanRoundsOption).toInt()));
+
+    QList<int> sizes;
+    for (const QString &size : parser.value(syncFilesOption).split(QLatin1Char(',')))
+        if (size.toInt() > 0)
+            sizes.append(size.toInt());
+    const QString scheme = parser.value(schemeOption);
+    QList<bool> schemes;
+    if (scheme != QLatin1String("https"))
+        schemes.append(false);
+    if (scheme != QLatin1String("http"))
+        schemes.append(true);
+    const int rounds = std::max(1, parser.value(syncRoundsOption).toInt());
+    for (const bool https : (sizes.isEmpty() ? QList<bool>() : schemes)) {
+        QTemporaryDir data;
+        const Service service(parser.value(serviceOption), data.path(), https);
+        if (service.baseURL().isEmpty()) {
+            std::fprintf(stderr, "tolvo-devservice did not start\n");
+            return 1;
+        }
+        QList<double> medians;
+        for (const int size : sizes)
+            medians.append(benchSync(service, https, size, rounds));
+        if (medians.size() < 2)
+            continue;
+        std::printf("\nClient CPU per file by run size over %s (target: flat, the largest at most %.2f x the "
+                    "smallest)\n",
+                    https ? "HTTPS" : "HTTP", flatTarget);
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            std::printf("  %6d files: %.3f ms per file (median), %.2f x the first\n", sizes.at(i),
+                        medians.at(i), medians.first() > 0 ? medians.at(i) / medians.first() : 0.0);
+        const double growth = medians.first() > 0 ? medians.last() / medians.first() : 0.0;
+        std::printf("  target: flat: %s\n", growth > 0 && growth <= flatTarget ? "MET" : "NOT MET");
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The baselines of the start-up benchmark, printing the monotonic clock at their first frame the way
 // tolvocloud does:
-//   bench_bare_window      an empty Qt Quick window of the main window's size, no QML at all
+//   bench_bare_window      a QQuickView of the main window's size showing one Rectangle
 //   bench_controls_window  (built with CONTROLS_WINDOW) an empty QML ApplicationWindow in the controls
 //                          style the views use: the floor of any window made with Qt Quick Controls
 #include <QGuiApplication>
@@ -9,6 +9,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#else
+#include <QQuickView>
 #endif
 
 #include <cstdio>
@@ -35,9 +37,15 @@ int main(int argc, char *argv[])
         }
     }
 #else
-    window = std::make_unique<QQuickWindow>();
-    window->resize(860, 580);
-    window->setColor(QColor(0xF8, 0xFA, 0xFC));
+    auto view = std::make_unique<QQuickView>();
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/bench/BareRectangle.qml")));
+    if (view->status() != QQuickView::Ready) {
+        std::fprintf(stderr, "the Rectangle could not be loaded\n");
+        return 1;
+    }
+    view->resize(860, 580);
+    window = std::move(view);
 #endif
     QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [] {
         static bool reported = false;

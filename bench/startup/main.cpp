@@ -1,18 +1,21 @@
-// Two costs of the user interface, both under the offscreen platform with the software renderer:
+// Two costs of the user interface:
 //
-// 1. Start-up: from process start to the main window's first frame, for tolvocloud against a loopback
-//    service, for a bare Qt Quick window (bench_bare_window) and, for reference, an empty Qt Quick
-//    Controls window (bench_controls_window), in alternating runs. Each program prints the monotonic
-//    clock at its first frame; the time counts from just before the process is started.
-//    Target: tolvocloud's median at most 1.5 x the bare window's.
-// 2. One upload progress report with 1,000 tasks in the Uploads tab. First a real upload: a large file
-//    uploads while 999 more wait behind it; counted are the rows each progress report changes and the
-//    row delegates made or destroyed while the reports arrive (target: one row changed, none rebuilt).
-//    Then the time of one report, once the queue is idle: a task's progress is set in the tasks' list
-//    model over and over, timed up to the model's update and up to the next frame drawn, with the tab
-//    on screen and without it.
+// 1. Start-up: from exec to the main window's first frame (each program prints the monotonic clock at
+//    its first frame; the time counts from just before the process is started), for tolvocloud against a
+//    loopback service, next to a bare QQuickView showing one Rectangle (bench_bare_window) and an empty
+//    Qt Quick Controls window (bench_controls_window), in rounds that rotate which goes first. Twice:
+//    on the real display path (Xvfb with its GL through xcb, openbox and a trayer tray, so tolvocloud
+//    sets up its tray icon as on a desktop that has one) and offscreen with the software renderer.
+//    tolvocloud runs with the token in TOLVOAPP_TOKEN and without it, reading the desktop keyring over
+//    a session bus of the benchmark's own. Target: tolvocloud at most 1.5 x the bare window.
+// 2. One upload progress report with 1,000 tasks in the Uploads tab (offscreen). First a real upload: a
+//    large file uploads while 999 more wait behind it; counted are the rows each progress report changes
+//    and the row delegates made or destroyed while the reports arrive (target: one row changed, none
+//    rebuilt). Then the time of one report, once the queue is idle: a task's progress is set in the
+//    tasks' list model over and over, timed up to the model's update and up to the next frame drawn, with
+//    the tab on screen and without it.
 //
-//   bench_startup [--runs N] [--upload-mib N]
+//   bench_startup [--runs N] [--display both|x11|offscreen] [--upload-mib N]
 #include "app/AppViewModel.h"
 #include "app/TolvoQml.h"
 #include "platform/TokenSource.h"
@@ -35,6 +38,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <sys/prctl.h>
 
 Q_IMPORT_QML_PLUGIN(TolvoCloudPlugin)
@@ -58,6 +62,132 @@ qint64 median(QList<qint64> values)
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
+
+// A started helper process, ended (and reaped) with this object; it dies with this program too.
+std::unique_ptr<QProcess> startHelper(const QString &program, const QStringList &arguments,
+                                      const QProcessEnvironment &environment)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process->start(program, arguments);
+    return process->waitForStarted(5000) ? std::move(process) : nullptr;
+}
+
+// The first line a helper prints, or an empty one after 10 s.
+QByteArray firstLine(QProcess &process)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!process.canReadLine() && !deadline.hasExpired())
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    return process.readLine().trimmed();
+}
+
+// Whether the helper printed `expected` as a line of its own within 10 s.
+bool printsLine(QProcess &process, const QByteArray &expected)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == expected)
+                return true;
+        }
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return false;
+}
+
+// A session bus of the benchmark's own, as every desktop has one: the keyring is looked up on it (and
+// answered at once, since no keyring service runs here), so that path cannot wait on a bus that is not
+// there.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        m_daemon = startHelper(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+            QProcessEnvironment::systemEnvironment());
+        if (m_daemon)
+            m_address = QString::fromUtf8(firstLine(*m_daemon));
+    }
+    ~SessionBus() { stop(m_daemon.get()); }
+    QString address() const { return m_address; }
+    static void stop(QProcess *process)
+    {
+        if (!process)
+            return;
+        process->terminate();
+        if (!process->waitForFinished(3000))
+            process->kill();
+        process->waitForFinished(1000);
+    }
+
+private:
+    std::unique_ptr<QProcess> m_daemon;
+    QString m_address;
+};
+
+// An X display as on a desktop with a tray: Xvfb (with its GLX), the openbox window manager and a trayer
+// system tray.
+class XSession {
+public:
+    XSession()
+    {
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        // Xvfb picks a free display and writes its number once it accepts connections.
+        m_xvfb = startHelper(QStringLiteral("Xvfb"),
+                             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")},
+                             system);
+        if (!m_xvfb)
+            return;
+        const QByteArray number = firstLine(*m_xvfb);
+        if (number.isEmpty()) {
+            std::fprintf(stderr, "Xvfb gave no display: %s\n", m_xvfb->readAllStandardError().constData());
+            return;
+        }
+        QProcessEnvironment environment = system;
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
+        // openbox runs its start-up command once it manages the screen.
+        m_openbox = startHelper(
+            QStringLiteral("openbox"),
+            {QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("echo up")},
+            environment);
+        if (!m_openbox || !printsLine(*m_openbox, "up")) {
+            std::fprintf(stderr, "openbox did not start\n");
+            return;
+        }
+        m_trayer = startHelper(QStringLiteral("trayer"),
+                               {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+                                QStringLiteral("--SetDockType"), QStringLiteral("true")},
+                               environment);
+        // The panel window of trayer is mapped once it holds the tray selection.
+        QProcess wait;
+        wait.setProcessEnvironment(environment);
+        wait.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--limit"),
+                    QStringLiteral("1"), QStringLiteral("--classname"), QStringLiteral("panel")});
+        if (m_trayer && wait.waitForFinished(10000) && wait.exitCode() == 0)
+            m_display = environment.value(QStringLiteral("DISPLAY"));
+        else
+            std::fprintf(stderr, "trayer did not start\n");
+    }
+    ~XSession()
+    {
+        SessionBus::stop(m_trayer.get());
+        SessionBus::stop(m_openbox.get());
+        SessionBus::stop(m_xvfb.get());
+    }
+    QString display() const { return m_display; }
+
+private:
+    std::unique_ptr<QProcess> m_xvfb, m_openbox, m_trayer;
+    QString m_display;
+};
 
 // Nanoseconds from just before the start to the first frame; -1 when the program gave no frame.
 qint64 timeToFirstFrame(const QString &program, const QProcessEnvironment &environment)
@@ -89,23 +219,106 @@ qint64 timeToFirstFrame(const QString &program, const QProcessEnvironment &envir
     return frame < 0 ? -1 : frame - start;
 }
 
-void printTimes(const char *name, const QList<qint64> &times)
+struct Stats {
+    double min = 0, median = 0, max = 0;
+};
+
+Stats statsOf(QList<double> values)
 {
-    std::printf("  %-24s median %7.1f ms  (min %.1f, max %.1f)\n", name, ms(median(times)),
-                ms(*std::min_element(times.begin(), times.end())),
-                ms(*std::max_element(times.begin(), times.end())));
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    if (n == 0)
+        return {};
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
 }
 
-void startup(int runs)
+struct Contender {
+    const char *name;
+    QString program;
+    bool keyring; // no TOLVOAPP_TOKEN: the token is looked up in the desktop keyring
+};
+
+// Start-up of every contender on one display path, in rounds that rotate which one goes first. Returns
+// false when a program gave no frame.
+bool startup(const char *title, const QProcessEnvironment &base, int runs)
+{
+    const QList<Contender> contenders{
+        {"bare QQuickView + Rectangle", QStringLiteral(TOLVO_BARE_WINDOW), false},
+        {"empty controls window", QStringLiteral(TOLVO_CONTROLS_WINDOW), false},
+        {"tolvocloud, token in env", QStringLiteral(TOLVO_CLIENT), false},
+        {"tolvocloud, keyring path", QStringLiteral(TOLVO_CLIENT), true},
+    };
+    auto environmentOf = [&base](const Contender &contender) {
+        QProcessEnvironment environment = base;
+        if (contender.keyring)
+            environment.remove(QStringLiteral("TOLVOAPP_TOKEN"));
+        return environment;
+    };
+    // One unmeasured run each fills the disk cache and the shader caches.
+    for (const Contender &contender : contenders) {
+        if (timeToFirstFrame(contender.program, environmentOf(contender)) < 0)
+            return false;
+    }
+    QList<QList<double>> times(contenders.size());
+    for (int run = 0; run < runs; ++run) {
+        for (qsizetype i = 0; i < contenders.size(); ++i) {
+            const Contender &contender = contenders.at((run + i) % contenders.size());
+            const qint64 t = timeToFirstFrame(contender.program, environmentOf(contender));
+            if (t < 0)
+                return false;
+            times[(run + i) % contenders.size()].append(ms(t));
+        }
+    }
+    std::printf("Start-up, exec to the first frame: %s, %d rounds rotating which goes first\n", title, runs);
+    std::printf("  %-40s %8s %8s %8s\n", "", "min", "median", "max");
+    auto row = [](const QString &name, const QList<double> &values, const char *unit) {
+        const Stats s = statsOf(values);
+        std::printf("  %-40s %8.2f %8.2f %8.2f %s\n", qPrintable(name), s.min, s.median, s.max, unit);
+    };
+    for (qsizetype i = 0; i < contenders.size(); ++i)
+        row(QString::fromLatin1(contenders.at(i).name), times.at(i), "ms");
+    // Ratios paired within each round.
+    auto ratios = [&times](qsizetype of, qsizetype to) {
+        QList<double> values;
+        for (int run = 0; run < times.at(of).size(); ++run)
+            values.append(times.at(of).at(run) / times.at(to).at(run));
+        return values;
+    };
+    row(QStringLiteral("controls window / bare, per round"), ratios(1, 0), "x");
+    for (qsizetype client : {2, 3}) {
+        row(QStringLiteral("%1 / bare").arg(QString::fromLatin1(contenders.at(client).name).mid(12)),
+            ratios(client, 0), "x");
+        row(QStringLiteral("%1 / controls").arg(QString::fromLatin1(contenders.at(client).name).mid(12)),
+            ratios(client, 1), "x");
+    }
+    for (qsizetype client : {2, 3}) {
+        const double median = statsOf(ratios(client, 0)).median;
+        std::printf("  target: %s at most 1.50 x the bare window (median of the rounds): %.2f x, %s\n",
+                    contenders.at(client).name, median, median <= 1.5 ? "MET" : "NOT MET");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return true;
+}
+
+// Start-up offscreen and on the X display, against a loopback service with two Spaces.
+void startupAll(int runs, bool offscreen, bool x11)
 {
     tolvotest::LoopbackService server;
     server.addSpace(QStringLiteral("Inbox"));
     server.addSpace(QStringLiteral("Projects"));
     server.setStaticRoute(QStringLiteral("/feed.json"), 200, R"({"version":"0.0.1","url":"","notes":""})");
     QTemporaryDir home;
+    const SessionBus bus;
+    if (bus.address().isEmpty()) {
+        std::fprintf(stderr, "no session bus: dbus-daemon did not start\n");
+        return;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    for (const char *name : {"QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
@@ -116,30 +329,23 @@ void startup(int runs)
                        server.baseUrl().toString() + "/feed.json");
     environment.insert(QStringLiteral("TOLVOAPP_FIRST_FRAME_CLOCK"), QStringLiteral("1"));
 
-    const QStringList programs{QStringLiteral(TOLVO_BARE_WINDOW), QStringLiteral(TOLVO_CONTROLS_WINDOW),
-                               QStringLiteral(TOLVO_CLIENT)};
-    // One unmeasured run each fills the disk cache.
-    for (const QString &program : programs)
-        timeToFirstFrame(program, environment);
-
-    QList<QList<qint64>> times(programs.size());
-    for (int i = 0; i < runs; ++i) {
-        for (qsizetype p = 0; p < programs.size(); ++p) {
-            const qint64 t = timeToFirstFrame(programs.at(p), environment);
-            if (t < 0)
-                return;
-            times[p].append(t);
+    if (x11) {
+        const XSession session;
+        if (session.display().isEmpty()) {
+            std::fprintf(stderr, "no X display: Xvfb, openbox, trayer or xdotool is missing or failed\n");
+        } else {
+            QProcessEnvironment onDisplay = environment;
+            onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            onDisplay.insert(QStringLiteral("DISPLAY"), session.display());
+            startup("Xvfb, xcb with its GL, openbox and a trayer tray", onDisplay, runs);
         }
     }
-    std::printf("Start-up to the first frame (%d runs each, offscreen, software renderer)\n", runs);
-    printTimes("bare Qt Quick window:", times.at(0));
-    printTimes("empty controls window:", times.at(1));
-    printTimes("tolvocloud:", times.at(2));
-    const double ratio = double(median(times.at(2))) / double(median(times.at(0)));
-    std::printf("  tolvocloud / bare window: %.2f (target at most 1.50): %s\n", ratio,
-                ratio <= 1.5 ? "met" : "NOT met");
-    std::printf("  tolvocloud / empty controls window: %.2f\n\n",
-                double(median(times.at(2))) / double(median(times.at(1))));
+    if (offscreen) {
+        QProcessEnvironment off = environment;
+        off.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        off.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        startup("offscreen, software renderer, no tray", off, runs);
+    }
 }
 
 bool writeFile(const QString &path, qint64 size)
@@ -355,18 +561,27 @@ int main(int argc, char *argv[])
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Start-up runs per program."),
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Start-up rounds per display path (default 10)."),
                                         QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption displayOption(QStringLiteral("display"),
+                                           QStringLiteral("Start-up on: both, x11 or offscreen."),
+                                           QStringLiteral("D"), QStringLiteral("both"));
     const QCommandLineOption sizeOption(QStringLiteral("upload-mib"),
-                                        QStringLiteral("Size of the uploaded file."), QStringLiteral("N"),
-                                        QStringLiteral("256"));
+                                        QStringLiteral("Size of the uploaded file (default 256; 0 skips the "
+                                                       "progress reports)."),
+                                        QStringLiteral("N"), QStringLiteral("256"));
     parser.addHelpOption();
-    parser.addOptions({runsOption, sizeOption});
+    parser.addOptions({runsOption, displayOption, sizeOption});
     parser.process(app);
 
-    startup(std::max(1, parser.value(runsOption).toInt()));
+    const QString display = parser.value(displayOption);
+    startupAll(std::max(1, parser.value(runsOption).toInt()), display != QLatin1String("x11"),
+               display != QLatin1String("offscreen"));
 
-    const int mib = std::max(1, parser.value(sizeOption).toInt());
+    const int mib = parser.value(sizeOption).toInt();
+    if (mib <= 0)
+        return 0;
     std::printf("One upload progress report, 1,000 tasks in the queue (%d MiB upload)\n", mib);
     const auto [shownCounts, shownTimes] = progressReports(true, mib, 200);
     printReports("Uploads tab on screen:", shownCounts, shownTimes);

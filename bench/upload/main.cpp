@@ -1,11 +1,13 @@
 // Uploads generated files through CloudStorageService::upload and, alternating with it in the same run,
-// the same files with `curl -T` to upload URLs of the same service, over HTTP and HTTPS. Prints the
-// throughputs (min/median/max), the CPU time of each side and the client's peak resident memory growth.
+// the same files with `curl -T` to upload URLs of the same service, over HTTP and HTTPS. Prints, with
+// min/median/max over the rounds, the throughputs and CPU times of both sides, their ratios paired within
+// each round, and the client's peak resident memory growth during an upload.
 //
-//   bench_upload [--sizes-mib 256,512] [--rounds 5] [--scheme both|http|https] [--devservice PATH]
+//   bench_upload [--sizes-mib 64,256,1024] [--rounds 5] [--scheme both|http|https] [--devservice PATH]
 //
 // The service runs as its own process (tolvo-devservice), so the CPU and memory figures are the client's
-// alone; curl's CPU time is its own process's, read when it is reaped.
+// alone; curl's CPU time is its own process's, read when it is reaped. Each scheme and size runs in a
+// fresh copy of this program, so the memory growth of one size owes nothing to the sizes before it.
 #include "cloud/CloudStorageService.h"
 #include "support/Await.h"
 
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -154,12 +157,12 @@ private:
 };
 
 // Alternates the client and curl over `rounds` rounds (each going first in every other round) and prints
-// the figures. Returns false when a transfer failed.
+// the figures, each ratio paired within its round. Returns false when a transfer failed.
 bool measure(CloudStorageService &storage, const Service &service, bool https, const QString &filePath,
              qint64 size, int rounds)
 {
-    std::vector<double> clientRates, curlRates, clientCpu, curlCpu;
-    qint64 peakGrowthKiB = 0;
+    std::vector<double> clientRates, curlRates, rateRatios, clientCpu, curlCpu, cpuRatios, growths;
+    const qint64 rssAtStart = statusKiB("VmRSS:");
     for (int round = 0; round < rounds; ++round) {
         // A Space per round, deleted at its end, keeps the service's folder to two files at a time.
         const QJsonObject spaceBody{{QStringLiteral("name"), QStringLiteral("Bench %1").arg(round)}};
@@ -167,6 +170,7 @@ bool measure(CloudStorageService &storage, const Service &service, bool https, c
             await(storage.request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"),
                                                  {}, spaceBody))
                 .space.id;
+        Sample client, curl;
         for (int turn = 0; turn < 2; ++turn) {
             QElapsedTimer clock;
             if ((turn == 0) == (round % 2 == 0)) {
@@ -175,9 +179,8 @@ bool measure(CloudStorageService &storage, const Service &service, bool https, c
                 const double cpuBefore = ownCpuSeconds();
                 clock.start();
                 await(storage.upload(QUrl::fromLocalFile(filePath), spaceId, false, {}));
-                clientRates.push_back(mibPerSecond(size, clock.nsecsElapsed()));
-                clientCpu.push_back(ownCpuSeconds() - cpuBefore);
-                peakGrowthKiB = std::max(peakGrowthKiB, statusKiB("VmHWM:") - rssBefore);
+                client = {mibPerSecond(size, clock.nsecsElapsed()), ownCpuSeconds() - cpuBefore};
+                growths.push_back(double(statusKiB("VmHWM:") - rssBefore) / 1024.0);
             } else {
                 const QJsonObject targetBody{{QStringLiteral("space_id"), spaceId},
                                              {QStringLiteral("file_name"), QStringLiteral("payload.bin")},
@@ -198,34 +201,81 @@ bool measure(CloudStorageService &storage, const Service &service, bool https, c
                                       target.upload_url};
                 if (https)
                     arguments << QStringLiteral("--cacert") << service.caPath();
-                double cpu = 0;
                 clock.start();
-                if (!runCurl(arguments, &cpu)) {
+                if (!runCurl(arguments, &curl.cpuSeconds)) {
                     std::fprintf(stderr, "curl failed\n");
                     return false;
                 }
-                curlRates.push_back(mibPerSecond(size, clock.nsecsElapsed()));
-                curlCpu.push_back(cpu);
+                curl.mibPerSecond = mibPerSecond(size, clock.nsecsElapsed());
             }
         }
+        clientRates.push_back(client.mibPerSecond);
+        curlRates.push_back(curl.mibPerSecond);
+        rateRatios.push_back(client.mibPerSecond / curl.mibPerSecond);
+        clientCpu.push_back(client.cpuSeconds);
+        curlCpu.push_back(curl.cpuSeconds);
+        cpuRatios.push_back(client.cpuSeconds / curl.cpuSeconds);
         await(storage.send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/space"),
                            {{QStringLiteral("id"), spaceId}}));
     }
 
-    const Stats client = statsOf(clientRates), curl = statsOf(curlRates);
-    const Stats cpuClient = statsOf(clientCpu), cpuCurl = statsOf(curlCpu);
-    std::printf("\n%s, %lld MiB, %d rounds (client and curl alternate)\n", https ? "HTTPS" : "HTTP",
-                static_cast<long long>(size >> 20), rounds);
-    std::printf("  throughput MiB/s     min      median   max\n");
-    std::printf("  client upload    %8.0f %8.0f %8.0f\n", client.min, client.median, client.max);
-    std::printf("  curl -T          %8.0f %8.0f %8.0f\n", curl.min, curl.median, curl.max);
-    std::printf("  median ratio client/curl: %.2f (target >= 0.95)\n", client.median / curl.median);
-    std::printf("  CPU s per upload, median: client %.3f, curl %.3f, ratio %.2f (target <= 1.2)\n",
-                cpuClient.median, cpuCurl.median, cpuClient.median / cpuCurl.median);
-    std::printf("  client peak RSS growth, worst round: %.1f MiB (target < 64 MiB)\n",
-                double(peakGrowthKiB) / 1024.0);
+    auto row = [](const char *name, const std::vector<double> &values, const char *format) {
+        const Stats s = statsOf(values);
+        std::printf("  %-30s", name);
+        std::printf(format, s.min);
+        std::printf(format, s.median);
+        std::printf(format, s.max);
+        std::printf("\n");
+    };
+    const double rateRatio = statsOf(rateRatios).median, cpuRatio = statsOf(cpuRatios).median;
+    const double worstGrowth = *std::max_element(growths.begin(), growths.end());
+    std::printf("\n%s, %lld MiB, %d rounds (client and curl alternate), fresh process\n",
+                https ? "HTTPS" : "HTTP", static_cast<long long>(size >> 20), rounds);
+    std::printf("  %-30s%9s%9s%9s\n", "", "min", "median", "max");
+    row("client upload MiB/s", clientRates, "%9.0f");
+    row("curl -T MiB/s", curlRates, "%9.0f");
+    row("throughput client/curl", rateRatios, "%9.2f");
+    row("client CPU s", clientCpu, "%9.3f");
+    row("curl CPU s", curlCpu, "%9.3f");
+    row("CPU client/curl", cpuRatios, "%9.2f");
+    row("peak RSS growth MiB", growths, "%9.1f");
+    std::printf("  target: throughput client/curl >= 0.95 (median of the rounds): %.2f, %s\n", rateRatio,
+                rateRatio >= 0.95 ? "MET" : "NOT MET");
+    std::printf("  target: CPU client/curl <= 1.2 (median of the rounds): %.2f, %s\n", cpuRatio,
+                cpuRatio <= 1.2 ? "MET" : "NOT MET");
+    std::printf("  target: peak RSS growth < 64 MiB (worst round): %.1f MiB, %s\n", worstGrowth,
+                worstGrowth < 64 ? "MET" : "NOT MET");
+    std::printf("  (resident before the first upload: %.1f MiB)\n", double(rssAtStart) / 1024.0);
+    // For the parent's table across sizes.
+    std::printf("memory-growth %lld %.3f %.3f\n", static_cast<long long>(size >> 20), growths.front(),
+                worstGrowth);
     std::fflush(stdout);
     return true;
+}
+
+// One scheme and one size, in this process.
+int measureOne(const QString &servicePath, bool https, qint64 sizeMiB, int rounds)
+{
+    QTemporaryDir work;
+    const Service service(servicePath, work.filePath(QStringLiteral("service")), https);
+    if (service.baseURL().isEmpty()) {
+        std::fprintf(stderr, "tolvo-devservice did not start\n");
+        return 1;
+    }
+    CloudStorageService storage(service.baseURL(), std::nullopt);
+    storage.tokenProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    if (https) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(service.caPath()));
+        storage.setSslConfiguration(tls);
+    }
+    const qint64 size = sizeMiB << 20;
+    const QString filePath = work.filePath(QStringLiteral("payload.bin"));
+    if (size <= 0 || !writeFile(filePath, size)) {
+        std::fprintf(stderr, "could not write a file of %lld MiB\n", static_cast<long long>(sizeMiB));
+        return 1;
+    }
+    return measure(storage, service, https, filePath, size, rounds) ? 0 : 1;
 }
 } // namespace
 
@@ -235,9 +285,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption sizesOption(QStringLiteral("sizes-mib"),
-                                   QStringLiteral("File sizes in MiB, comma-separated (default 256,512)."),
-                                   QStringLiteral("LIST"), QStringLiteral("256,512"));
+    QCommandLineOption sizesOption(
+        QStringLiteral("sizes-mib"),
+        QStringLiteral("File sizes in MiB, comma-separated (default 64,256,1024)."), QStringLiteral("LIST"),
+        QStringLiteral("64,256,1024"));
     QCommandLineOption roundsOption(QStringLiteral("rounds"),
                                     QStringLiteral("Rounds per size and scheme (default 5)."),
                                     QStringLiteral("N"), QStringLiteral("5"));
@@ -251,41 +302,63 @@ int main(int argc, char **argv)
     QCommandLineOption serviceOption(QStringLiteral("devservice"),
                                      QStringLiteral("Path of tolvo-devservice."), QStringLiteral("PATH"),
                                      defaultService);
-    parser.addOptions({sizesOption, roundsOption, schemeOption, serviceOption});
+    // Set on the copies this program starts of itself: one scheme and one size, measured in that process.
+    QCommandLineOption oneOption(QStringLiteral("one"));
+    oneOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({sizesOption, roundsOption, schemeOption, serviceOption, oneOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const QString scheme = parser.value(schemeOption);
+    // The client's log lines are still formatted (it pays for that) but do not clutter the table.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
+    if (parser.isSet(oneOption))
+        return measureOne(parser.value(serviceOption), scheme == QLatin1String("https"),
+                          parser.value(sizesOption).toLongLong(), rounds);
+
     QList<bool> schemes;
     if (scheme != QLatin1String("https"))
         schemes.append(false);
     if (scheme != QLatin1String("http"))
         schemes.append(true);
-
-    QTemporaryDir work;
+    // Each size in a fresh process, so that its memory growth owes nothing to an earlier upload.
     for (const bool https : schemes) {
-        const QString dataDir = work.filePath(https ? QStringLiteral("https") : QStringLiteral("http"));
-        const Service service(parser.value(serviceOption), dataDir, https);
-        if (service.baseURL().isEmpty()) {
-            std::fprintf(stderr, "tolvo-devservice did not start\n");
-            return 1;
-        }
-        CloudStorageService storage(service.baseURL(), std::nullopt);
-        storage.tokenProvider = [] { return std::optional<QString>(QStringLiteral("bench")); };
-        if (https) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.setCaCertificates(QSslCertificate::fromPath(service.caPath()));
-            storage.setSslConfiguration(tls);
-        }
+        QStringList table;
         for (const QString &sizeText : parser.value(sizesOption).split(QLatin1Char(','))) {
-            const qint64 size = sizeText.toLongLong() * (qint64(1) << 20);
-            const QString filePath = work.filePath(QStringLiteral("payload.bin"));
-            if (size <= 0 || !writeFile(filePath, size)) {
-                std::fprintf(stderr, "could not write a file of %s MiB\n", qPrintable(sizeText));
-                return 1;
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--one"), QStringLiteral("--scheme"),
+                         https ? QStringLiteral("https") : QStringLiteral("http"),
+                         QStringLiteral("--sizes-mib"), sizeText.trimmed(), QStringLiteral("--rounds"),
+                         QString::number(rounds), QStringLiteral("--devservice"),
+                         parser.value(serviceOption)});
+            child.waitForFinished(-1);
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("memory-growth "))
+                    table.append(QString::fromUtf8(line.mid(14)));
+                else if (!line.isEmpty())
+                    std::printf("%s\n", line.constData());
             }
-            if (!measure(storage, service, https, filePath, size, rounds))
+            std::fflush(stdout);
+            if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
                 return 1;
         }
+        std::printf("\n%s: client peak RSS growth by file size, each size in a fresh process\n",
+                    https ? "HTTPS" : "HTTP");
+        std::printf("  %8s %14s %14s\n", "MiB", "first upload", "worst round");
+        double lowest = 1e9, highest = 0;
+        for (const QString &entry : std::as_const(table)) {
+            const QStringList fields = entry.split(QLatin1Char(' '));
+            std::printf("  %8s %11.1f MiB %11.1f MiB\n", qPrintable(fields.at(0)), fields.at(1).toDouble(),
+                        fields.at(2).toDouble());
+            lowest = std::min(lowest, fields.at(2).toDouble());
+            highest = std::max(highest, fields.at(2).toDouble());
+        }
+        // Independent of the size: the worst rounds of all sizes within 8 MiB of each other.
+        std::printf(
+            "  target: independent of the file size (worst rounds within 8 MiB): spread %.1f MiB, %s\n",
+            highest - lowest, highest - lowest <= 8 ? "MET" : "NOT MET");
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -1,0 +1,7 @@
+import QtQuick
+
+Rectangle {
+    width: 860
+    height: 580
+    color: "#F8FAFC"
+}
