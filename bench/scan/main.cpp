@@ -253,7 +253,7 @@ RunFigures firstRun(int fileCount)
     rusage usageStart;
     getrusage(RUSAGE_THREAD, &usageStart);
     for (qsizetype i = 0; i < direct; ++i)
-        QCoro::waitFor(directStorage.upload(files.at(i).url, spaceId, false, {}));
+        QCoro::waitFor(directStorage.upload(files.at(i).url(), spaceId, false, {}));
     figures.clientPerFile = (threadCpuMs() - directStart) / double(std::max<qsizetype>(direct, 1));
     rusage usageEnd;
     getrusage(RUSAGE_THREAD, &usageEnd);

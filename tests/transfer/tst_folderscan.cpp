@@ -70,7 +70,7 @@ private slots:
         const QList<LocalFile> files = scan(dir);
         QCOMPARE(paths(files), QStringList({"cache.tmp/inner.txt", "sub/deeper/leaf.txt", "top.txt"}));
         QCOMPARE(files.at(1).size, 2);
-        QCOMPARE(files.at(1).url, QUrl::fromLocalFile(dir.filePath("sub/deeper/leaf.txt")));
+        QCOMPARE(files.at(1).url(), QUrl::fromLocalFile(dir.filePath("sub/deeper/leaf.txt")));
     }
 
     void rootPathIsStandardized()
@@ -80,7 +80,7 @@ private slots:
         const QString roundabout = dir.path() + "/sub/./../sub/";
         const auto files = FolderScan::scanFolder(QUrl::fromLocalFile(roundabout));
         QCOMPARE(paths(files), QStringList({"a.txt"}));
-        QCOMPARE(files.first().url.toLocalFile(), dir.filePath("sub/a.txt"));
+        QCOMPARE(files.first().url().toLocalFile(), dir.filePath("sub/a.txt"));
     }
 
     void recentFilesWait_data()
