@@ -55,7 +55,7 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         std::optional<CloudFile> remote;
         try {
             remote =
-                co_await m_storageService->upload(file.url, job.targetSpaceId, false, std::move(progress));
+                co_await m_storageService->upload(file.url(), job.targetSpaceId, false, std::move(progress));
         } catch (const TransferCancelled &) {
             co_return; // the storage service is going away
         } catch (const UploadError &error) {

@@ -70,7 +70,7 @@ private slots:
         const QList<LocalFile> files = scan(dir);
         QCOMPARE(paths(files), QStringList({"cache.tmp/inner.txt", "sub/deeper/leaf.txt", "top.txt"}));
         QCOMPARE(files.at(1).size, 2);
-        QCOMPARE(files.at(1).url, QUrl::fromLocalFile(dir.filePath("sub/deeper/leaf.txt")));
+        QCOMPARE(files.at(1).url(), QUrl::fromLocalFile(dir.filePath("sub/deeper/leaf.txt")));
     }
 
     void rootPathIsStandardized()
@@ -80,7 +80,7 @@ private slots:
         const QString roundabout = dir.path() + "/sub/./../sub/";
         const auto files = FolderScan::scanFolder(QUrl::fromLocalFile(roundabout));
         QCOMPARE(paths(files), QStringList({"a.txt"}));
-        QCOMPARE(files.first().url.toLocalFile(), dir.filePath("sub/a.txt"));
+        QCOMPARE(files.first().url().toLocalFile(), dir.filePath("sub/a.txt"));
     }
 
     void recentFilesWait_data()
@@ -127,16 +127,40 @@ private slots:
     void sortedByCodePointAfterComposition()
     {
         QTemporaryDir dir;
-        const QString decomposedE = QString("e") + QChar(0x0301) + ".txt"; // é as e + combining acute
-        const QString fullwidthA = QString(QChar(0xFF21)) + ".txt";        // U+FF21, below U+10000
+        const QString composedE = QString(QChar(0x00E9));
+        const QString decomposedE = QString("e") + QChar(0x0301);   // é as e + combining acute
+        const QString fullwidthA = QString(QChar(0xFF21)) + ".txt"; // U+FF21, below U+10000
         const QString emoji = QString::fromUcs4(U"\U0001F600.txt");
-        for (const QString &name : {QString("b.txt"), QString("B.txt"), QString("a/z.txt"), QString("a.txt"),
-                                    QString("f.txt"), decomposedE, fullwidthA, emoji, QString("a-b.txt")})
+        for (const QString &name :
+             {QString("b.txt"), QString("B.txt"), QString("a/z.txt"), QString("a.txt"), QString("f.txt"),
+              decomposedE + ".txt", fullwidthA, emoji, QString("a-b.txt"), composedE + "/b.txt",
+              decomposedE + "/a.txt", decomposedE + "/c.txt"})
             writeFile(dir.filePath(name), "x");
         // "B" before "a": code order, not a locale's. Composed é (U+00E9) sorts after "f"; the path keeps
-        // its on-disk form. U+FF21 sorts before U+1F600 although its UTF-16 unit is the larger.
-        QCOMPARE(paths(scan(dir)), QStringList({"B.txt", "a-b.txt", "a.txt", "a/z.txt", "b.txt", "f.txt",
-                                                decomposedE, fullwidthA, emoji}));
+        // its on-disk form. Two folders whose names compose alike mix their files by name. U+FF21 sorts
+        // before U+1F600 although its UTF-16 unit is the larger.
+        QCOMPARE(paths(scan(dir)),
+                 QStringList({"B.txt", "a-b.txt", "a.txt", "a/z.txt", "b.txt", "f.txt", decomposedE + ".txt",
+                              decomposedE + "/a.txt", composedE + "/b.txt", decomposedE + "/c.txt",
+                              fullwidthA, emoji}));
+    }
+
+    void namesAreTakenByteForByte()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        // Not UTF-8: no path reaches it, so it is passed over. A leading byte order mark is part of the name.
+        for (const QByteArray &name : {QByteArray("bad\xff.txt"), QByteArray("\xef\xbb\xbf"
+                                                                             "bom.txt")}) {
+            const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 60, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, (folder + name).constData(), times, 0), 0);
+        }
+        const auto files = scan(dir);
+        QCOMPARE(paths(files), QStringList({QString(QChar(0xFEFF)) + "bom.txt"}));
+        QVERIFY(QFile::exists(files.first().url().toLocalFile()));
     }
 
     void missingFolderGivesNothing()
