@@ -1,6 +1,5 @@
 #include "app/ViewSupport.h"
 
-#include "app/AppViewModel.h"
 #include "cloud/FileExpiryOption.h"
 #include "platform/Clipboard.h"
 #include "platform/Formatters.h"
@@ -24,14 +23,6 @@ QStringList ViewSupport::syncFrequencies()
     QStringList texts;
     for (const SyncFrequency frequency : SyncFrequencies::allCases())
         texts << SyncFrequencies::rawValue(frequency);
-    return texts;
-}
-
-QStringList ViewSupport::tabItems()
-{
-    QStringList texts;
-    for (const AppViewModel::TabItem tab : AppViewModel::allTabItems())
-        texts << AppViewModel::rawValue(tab);
     return texts;
 }
 

@@ -16,14 +16,12 @@ class ViewSupport : public QObject {
     // Raw texts in declaration order; a picker's index is the enum value.
     Q_PROPERTY(QStringList fileExpiryOptions READ fileExpiryOptions CONSTANT)
     Q_PROPERTY(QStringList syncFrequencies READ syncFrequencies CONSTANT)
-    Q_PROPERTY(QStringList tabItems READ tabItems CONSTANT)
 
 public:
     explicit ViewSupport(QObject *parent = nullptr);
 
     static QStringList fileExpiryOptions();
     static QStringList syncFrequencies();
-    static QStringList tabItems();
 
     // "1.5 MB": decimal units, as files are counted everywhere.
     Q_INVOKABLE static QString byteSize(qint64 bytes);

@@ -46,3 +46,14 @@ public:
 private:
     std::array<std::pair<Enum, const char *>, N> m_entries;
 };
+
+// The table's functions as plain functions, so that a choice enumeration's namespace offers them by name
+// and by address:
+//     inline constexpr auto &rawValue = RawValues<table>::rawValue;
+template <const auto &table> struct RawValues {
+    using Enum = typename decltype(table.allCases())::value_type;
+
+    static QString rawValue(Enum value) { return table.rawValue(value); }
+    static std::optional<Enum> fromRawValue(const QString &text) { return table.fromRawValue(text); }
+    static QList<Enum> allCases() { return table.allCases(); }
+};

@@ -52,13 +52,6 @@ void ValueListFilter::announceCount()
     emit countChanged();
 }
 
-QVariant ValueListFilter::get(int row) const
-{
-    if (row < 0 || row >= rowCount())
-        return {};
-    return data(index(row, 0), roleNames().key("modelData", -1));
-}
-
 bool ValueListFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     if (!sourceModel())

@@ -21,9 +21,6 @@ public:
     void setValue(const QVariant &value);
     int count() const { return rowCount(); }
 
-    // The whole value of a row ("modelData"); invalid outside the rows.
-    Q_INVOKABLE QVariant get(int row) const;
-
 signals:
     void roleNameChanged();
     void valueChanged();

@@ -33,7 +33,7 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
 
     setStatus(job.id, SyncStatus::syncing(0, scanningText));
     setAnyJobSyncing(true);
-    const QMap<QString, Fingerprint> known = uploaded().value(job.id);
+    const QMap<QString, Fingerprint> known = m_fingerprints.ofJob(job.id);
     const QList<LocalFile> pending = filesToUpload(FolderScan::scanFolder(folder), known);
 
     qint64 uploadedCount = 0;
@@ -72,14 +72,9 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         }
 
         uploadedCount += 1;
-        QMap<QString, Fingerprint> &paths = uploaded()[job.id];
-        std::optional<Fingerprint> replaced;
-        if (const auto entry = paths.constFind(file.relativePath); entry != paths.cend())
-            replaced = *entry;
+        const std::optional<Fingerprint> replaced = m_fingerprints.find(job.id, file.relativePath);
         const Fingerprint fingerprint{file.size, file.modified, remote->id};
-        paths.insert(file.relativePath, fingerprint);
-        QString error;
-        if (!recordUpload(job.id, file.relativePath, fingerprint, &error))
+        if (QString error; !m_fingerprints.record(job.id, file.relativePath, fingerprint, &error))
             unsaved = error;
         if (replaced) {
             try {

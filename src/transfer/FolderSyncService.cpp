@@ -13,98 +13,14 @@
 #include <cmath>
 
 namespace {
-std::optional<FolderSyncService::Fingerprint> decodeFingerprint(const QJsonValue &json)
-{
-    if (!json.isObject())
-        return std::nullopt;
-    const QJsonObject object = json.toObject();
-    const std::optional<qint64> size = wholeNumber(object.value(QLatin1String("size")));
-    const std::optional<qint64> modified = wholeNumber(object.value(QLatin1String("modified")));
-    const QJsonValue fileId = object.value(QLatin1String("fileId"));
-    if (!size || !modified || !fileId.isString())
-        return std::nullopt;
-    return FolderSyncService::Fingerprint{*size, *modified, fileId.toString()};
-}
-
-QJsonObject encodeFingerprint(const FolderSyncService::Fingerprint &fingerprint)
-{
-    return QJsonObject{{QStringLiteral("size"), fingerprint.size},
-                       {QStringLiteral("modified"), fingerprint.modified},
-                       {QStringLiteral("fileId"), fingerprint.fileId}};
-}
-
-QByteArray encodeFingerprints(const FolderSyncService::FingerprintMap &map)
-{
-    // Both maps iterate in key order, so every insert lands at the end of the sorted QJsonObject instead
-    // of shifting what came before.
-    QJsonObject root;
-    for (auto job = map.cbegin(); job != map.cend(); ++job) {
-        QJsonObject paths;
-        for (auto entry = job->cbegin(); entry != job->cend(); ++entry)
-            paths.insert(entry.key(), encodeFingerprint(*entry));
-        root.insert(job.key(), paths);
-    }
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-FolderSyncService::FingerprintMap decodeFingerprints(const std::optional<QByteArray> &data)
-{
-    if (!data)
-        return {};
-    const std::optional<QJsonObject> parsed = parseObject(*data);
-    if (!parsed)
-        return {};
-    FolderSyncService::FingerprintMap map;
-    const QJsonObject &root = *parsed;
-    for (auto job = root.constBegin(); job != root.constEnd(); ++job) {
-        if (!job->isObject())
-            return {};
-        QMap<QString, FolderSyncService::Fingerprint> &paths = map[job.key()];
-        const QJsonObject entries = job->toObject();
-        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry) {
-            const std::optional<FolderSyncService::Fingerprint> fingerprint =
-                decodeFingerprint(entry.value());
-            if (!fingerprint)
-                return {};
-            paths.insert(entry.key(), *fingerprint);
-        }
-    }
-    return map;
-}
-
-// One upload in the journal: the fingerprint's keys plus "job" and "path".
-QByteArray encodeRecord(const QString &jobId, const QString &path,
-                        const FolderSyncService::Fingerprint &fingerprint)
-{
-    QJsonObject record = encodeFingerprint(fingerprint);
-    record.insert(QStringLiteral("job"), jobId);
-    record.insert(QStringLiteral("path"), path);
-    return QJsonDocument(record).toJson(QJsonDocument::Compact);
-}
-
-// Replays the recorded uploads in order; each sets one fingerprint, so replaying one twice does no harm.
-// Returns whether there were any.
-bool applyRecords(FolderSyncService::FingerprintMap &map, const QList<QByteArray> &records)
-{
-    for (const QByteArray &line : records) {
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        const QJsonValue job = record.value(QLatin1String("job"));
-        const QJsonValue path = record.value(QLatin1String("path"));
-        const std::optional<FolderSyncService::Fingerprint> fingerprint = decodeFingerprint(record);
-        if (job.isString() && path.isString() && fingerprint)
-            map[job.toString()].insert(path.toString(), *fingerprint);
-    }
-    return !records.isEmpty();
-}
-
 const QString jobsNotSavedText = QStringLiteral("Could not save sync jobs: ");
-const QString progressNotSavedText = QStringLiteral("Could not save sync progress: ");
 
-bool reportFailure(const QString &text, const QString &reason, QString *error)
+bool reportFailure(const QString &reason, QString *error)
 {
-    qCWarning(Log::storage).noquote() << text + reason;
+    const QString text = jobsNotSavedText + reason;
+    qCWarning(Log::storage).noquote() << text;
     if (error)
-        *error = text + reason;
+        *error = text;
     return false;
 }
 } // namespace
@@ -112,7 +28,7 @@ bool reportFailure(const QString &text, const QString &reason, QString *error)
 FolderSyncService::FolderSyncService(CloudStorageService *storageService, Preferences preferences,
                                      QObject *parent)
     : QObject(parent), m_storageService(storageService), m_preferences(std::move(preferences)),
-      m_jobsModel(new ValueListModel(&SyncJob::staticMetaObject, this))
+      m_fingerprints(m_preferences), m_jobsModel(new ValueListModel(&SyncJob::staticMetaObject, this))
 {
     m_jobsModel->addRole<SyncJob>("status", [this](const SyncJob &job) { return statusFor(job.id); });
     loadJobs();
@@ -181,44 +97,8 @@ bool FolderSyncService::saveJobs(QString *error)
         array.append(job.toJson());
     QString reason;
     if (!m_preferences.setData(storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact), &reason))
-        return reportFailure(jobsNotSavedText, reason, error);
+        return reportFailure(reason, error);
     return true;
-}
-
-FolderSyncService::FingerprintMap FolderSyncService::loadUploaded() const
-{
-    FingerprintMap map = decodeFingerprints(m_preferences.data(uploadedKey));
-    applyRecords(map, m_preferences.records(uploadedKey));
-    return map;
-}
-
-bool FolderSyncService::saveUploaded(QString *error)
-{
-    QString reason;
-    if (!m_preferences.setData(uploadedKey, encodeFingerprints(uploaded()), &reason))
-        return reportFailure(progressNotSavedText, reason, error);
-    return true;
-}
-
-bool FolderSyncService::recordUpload(const QString &jobId, const QString &path,
-                                     const Fingerprint &fingerprint, QString *error)
-{
-    QString reason;
-    if (!m_preferences.appendRecord(uploadedKey, encodeRecord(jobId, path, fingerprint), &reason))
-        return reportFailure(progressNotSavedText, reason, error);
-    return true;
-}
-
-FolderSyncService::FingerprintMap &FolderSyncService::uploaded()
-{
-    if (!m_uploaded) {
-        m_uploaded = decodeFingerprints(m_preferences.data(uploadedKey));
-        // Uploads recorded by a run that never reached its end go into the stored map now, so that the
-        // journal does not grow from one crash to the next.
-        if (applyRecords(*m_uploaded, m_preferences.records(uploadedKey)))
-            saveUploaded();
-    }
-    return *m_uploaded;
 }
 
 void FolderSyncService::scheduleTimers()
@@ -276,9 +156,8 @@ void FolderSyncService::removeJob(const SyncJob &job)
     jobs.removeIf([&id](const SyncJob &candidate) { return candidate.id == id; });
     setJobs(std::move(jobs));
     removeStatus(id);
-    uploaded().remove(id);
     // A failed write is only logged: the job has no row left to show it.
-    saveUploaded();
+    m_fingerprints.removeJob(id);
     saveJobs();
 }
 

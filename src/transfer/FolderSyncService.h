@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "platform/ValueListModel.h"
 #include "transfer/FolderScan.h"
+#include "transfer/SyncFingerprintStore.h"
 #include "transfer/SyncJob.h"
 #include "transfer/SyncStatus.h"
 
@@ -20,9 +21,9 @@
 class CloudStorageService;
 class QTimer;
 
-// Keeps the folder sync jobs and their upload fingerprints in the preferences, runs each enabled timed
-// job on its repeating timer, and uploads a folder's new and changed files on each run, reporting a
-// status per job. Lives for the whole run and is used on the main thread only.
+// Keeps the folder sync jobs in the preferences (what they uploaded in a SyncFingerprintStore), runs each
+// enabled timed job on its repeating timer, and uploads a folder's new and changed files on each run,
+// reporting a status per job. Lives for the whole run and is used on the main thread only.
 class FolderSyncService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAnyJobSyncing READ isAnyJobSyncing NOTIFY isAnyJobSyncingChanged)
@@ -31,17 +32,10 @@ class FolderSyncService : public QObject {
 
 public:
     static inline const QString storageKey = QStringLiteral("tolvoapp.syncJobs");
-    static inline const QString uploadedKey = QStringLiteral("tolvoapp.syncUploaded");
-
-    // What a run recorded for the last successful upload of one relative path.
-    struct Fingerprint {
-        qint64 size = 0;
-        qint64 modified = 0; // whole seconds since the epoch
-        QString fileId;      // the uploaded copy in the Space
-        friend bool operator==(const Fingerprint &, const Fingerprint &) = default;
-    };
-    // Job id, then relative path inside the job's folder.
-    using FingerprintMap = QMap<QString, QMap<QString, Fingerprint>>;
+    // The fingerprint store's names, for those that read what the runs stored.
+    static inline const QString &uploadedKey = SyncFingerprintStore::key;
+    using Fingerprint = SyncFingerprintStore::Fingerprint;
+    using FingerprintMap = SyncFingerprintStore::Map;
 
     using LocalFile = FolderScan::LocalFile;
 
@@ -69,12 +63,12 @@ public:
     QTimer *timer(const QString &jobId) const { return m_timers.value(jobId); }
 
     void loadJobs();
-    // The writes below log a failure and, when asked, put the user's text for it in *error.
+    // Logs a failure and, when asked, puts the user's text for it in *error.
     bool saveJobs(QString *error = nullptr);
-    // The stored map with the uploads recorded after it was written.
-    FingerprintMap loadUploaded() const;
-    // Writes the whole map, which takes in the uploads recorded one by one since the last write.
-    bool saveUploaded(QString *error = nullptr);
+    // The stored fingerprint map with the uploads recorded after it was written.
+    FingerprintMap loadUploaded() const { return m_fingerprints.load(); }
+    // Writes the whole fingerprint map, which takes in the uploads recorded one by one since the last write.
+    bool saveUploaded(QString *error = nullptr) { return m_fingerprints.save(error); }
     void scheduleTimers();
 
     // Adds an enabled job for the folder and starts its first run, whatever its frequency.
@@ -104,10 +98,6 @@ signals:
     void isAnyJobSyncingChanged();
 
 private:
-    FingerprintMap &uploaded();
-    // Stores the fingerprint of one upload at a cost that does not grow with the map.
-    bool recordUpload(const QString &jobId, const QString &path, const Fingerprint &fingerprint,
-                      QString *error);
     std::optional<qsizetype> indexOfJob(const QString &id) const;
     void startRun(const QString &jobId);
     void setJobs(QList<SyncJob> jobs);
@@ -121,7 +111,7 @@ private:
     QHash<QString, SyncStatus> m_statuses;
     bool m_isAnyJobSyncing = false;
     QHash<QString, QTimer *> m_timers;
-    std::optional<FingerprintMap> m_uploaded;
+    SyncFingerprintStore m_fingerprints;
     QSet<QString> m_running;
     double m_intervalScale = 1.0;
     ValueListModel *m_jobsModel;

@@ -36,8 +36,10 @@ private slots:
         QVERIFY(!f.app->isPresentingNewSpaceSheet());
         QCOMPARE(f.app->sharingSpace(), std::nullopt);
         QCOMPARE(f.app->activeTakeoverUpload(), std::nullopt);
-        QCOMPARE(AppViewModel::rawValue(AppViewModel::TabItem::spaces), "Spaces & Tolvos");
-        QCOMPARE(AppViewModel::rawValue(AppViewModel::TabItem::uploads), "Upload Queue");
+        QStringList tabs;
+        for (const AppViewModel::TabItem tab : AppViewModel::allTabItems())
+            tabs << AppViewModel::rawValue(tab);
+        QCOMPARE(tabs, QStringList({"Spaces & Tolvos", "Folder Sync", "Upload Queue", "Settings"}));
         QVERIFY(f.app->updaterService()->canCheckForUpdates());
 
         CloudSpace shared;

@@ -9,11 +9,11 @@
 
 namespace {
 // States whose view shows nothing from the service, the disk or the user.
-const QStringList withoutOutsideText{
-    "placeholder-empty",    "placeholder-seeded", "dashboard-no-spaces", "sync-empty",
-    "sync-sheet-no-spaces", "settings-empty",     "settings-checked",    "settings-never-checked",
-    "update-up-to-date",    "update-failed",      "uploads-empty",       "main-sync",
-    "main-settings",        "panel-empty",        "panel-drag-over",     "new-space-sheet"};
+const QStringList withoutOutsideText{"dashboard-no-spaces", "sync-empty",       "sync-sheet-no-spaces",
+                                     "settings-empty",      "settings-checked", "settings-never-checked",
+                                     "update-up-to-date",   "update-failed",    "uploads-empty",
+                                     "main-sync",           "main-settings",    "panel-empty",
+                                     "panel-drag-over",     "new-space-sheet"};
 
 // The texts shown on the window that hold the part both markups share.
 QStringList textsWithMarkup(const QQuickWindow *window)

@@ -20,11 +20,10 @@ class TestQmlModule : public QObject {
 private slots:
     void viewLoadsFromItsResourceUrl()
     {
-        QCOMPARE(TolvoQml::viewUrl("Placeholder"), QUrl("qrc:/qt/qml/TolvoCloud/views/Placeholder.qml"));
+        QCOMPARE(TolvoQml::viewUrl("SettingsView"), QUrl("qrc:/qt/qml/TolvoCloud/views/SettingsView.qml"));
         ViewFixture f(true, {"Inbox", "Archive"});
-        QVERIFY(f.show("Placeholder", {300, 200}));
-        QCOMPARE(f.text("placeholderTitle"), "Tolvo Cloud");
-        QTRY_COMPARE(f.text("placeholderSpaces"), "2 Spaces");
+        QVERIFY(f.show("SettingsView", {860, 580}));
+        QTRY_COMPARE(f.text("spaceCountText"), "2 Spaces");
     }
 
     void moduleImports()
@@ -32,7 +31,7 @@ private slots:
         QQmlEngine engine;
         TolvoQml::prepareEngine(engine);
         QQmlComponent component(&engine);
-        component.setData("import TolvoCloud\nimport QtQuick\nItem { Component { Placeholder {} } }",
+        component.setData("import TolvoCloud\nimport QtQuick\nItem { Component { SettingsView {} } }",
                           QUrl("qrc:/test/Importer.qml"));
         std::unique_ptr<QObject> item(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));

@@ -28,8 +28,6 @@ private slots:
                  QStringList({"Never (Permanent)", "24 Hours", "7 Days", "30 Days", "90 Days", "1 Year"}));
         QCOMPARE(ViewSupport::syncFrequencies(),
                  QStringList({"Continuous (Live)", "Every 15 Minutes", "Hourly", "Daily", "Manual Only"}));
-        QCOMPARE(ViewSupport::tabItems(),
-                 QStringList({"Spaces & Tolvos", "Folder Sync", "Upload Queue", "Settings"}));
     }
 
     void droppedFileURLs()

@@ -218,7 +218,7 @@ private slots:
         const auto ids = [&filter] {
             QStringList result;
             for (int row = 0; row < filter.count(); ++row)
-                result << filter.get(row).value<Item>().id;
+                result << filter.index(row, 0).data(roleOf(filter, "modelData")).value<Item>().id;
             return result.join(' ');
         };
         QCOMPARE(ids(), "a c");
@@ -230,7 +230,7 @@ private slots:
         filter.setValue(2);
         QCOMPARE(ids(), "c");
         QCOMPARE(counts.size(), 1);
-        QVERIFY(!filter.get(1).isValid());
+        QVERIFY(!filter.index(1, 0).isValid());
         filter.setRoleName("nothing");
         QCOMPARE(filter.count(), 0);
     }

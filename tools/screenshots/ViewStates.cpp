@@ -41,8 +41,6 @@ QList<ViewState> viewStates()
         return QVariantMap();
     };
     QList<ViewState> states{
-        {"placeholder-empty", "Placeholder", {860, 580}, false, {}, {}},
-        {"placeholder-seeded", "Placeholder", {860, 580}, true, spacesLoaded, {}},
         {"takeover-uploading",
          "UploadTakeoverOverlay",
          {860, 580},

@@ -9,7 +9,6 @@ Popup {
     id: root
     objectName: "shareSheet"
 
-    required property AppViewModel appVM
     required property cloudSpace space
     property bool isCopied: false
     // How long the Copy button keeps its copied look after a press.

@@ -24,7 +24,6 @@ Item {
         if (appVM.sharingSpace === undefined)
             return
         sheet = sheetComponent.createObject(root, {
-            appVM: appVM,
             space: appVM.sharingSpace
         })
         sheet.open()

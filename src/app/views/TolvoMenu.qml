@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 
-// A context menu in the views' look: a light rounded panel holding TolvoMenuItems and MenuSeparators.
+// A context menu in the views' look: a light rounded panel holding TolvoMenuItems and TolvoMenuSeparators.
 Menu {
     id: root
 
