@@ -12,6 +12,7 @@
 //   bench_scan [--scan-files N] [--scan-rounds N] [--sync-files 1000,10000] [--sync-rounds N]
 //              [--scheme http|https|both] [--devservice PATH]
 #include "cloud/CloudStorageService.h"
+#include "common/BenchSupport.h"
 #include "transfer/FolderSyncService.h"
 
 #include <QCommandLineParser>
@@ -78,20 +79,6 @@ double clockMs(clockid_t clock)
     timespec t;
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-struct Stats {
-    double min = 0, median = 0, max = 0;
-};
-
-Stats statsOf(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
 }
 
 void printStats(const char *name, const std::vector<double> &values, const char *unit, int precision)
@@ -170,36 +157,6 @@ void benchScan(int fileCount, int rounds)
     std::fflush(stdout);
 }
 
-// The service as a process of its own, so that none of its threads are in this process.
-class Service {
-public:
-    Service(const QString &program, const QString &dataDir, bool https) : m_dataDir(dataDir)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral("--port"),        QStringLiteral("0"),
-                              QStringLiteral("--token"),       QStringLiteral("bench"),
-                              QStringLiteral("--data"),        dataDir,
-                              QStringLiteral("--limit-bytes"), QString::number(qint64(1) << 50)};
-        if (https)
-            arguments.append(QStringLiteral("--https"));
-        m_process.start(program, arguments);
-        if (m_process.waitForReadyRead(10000))
-            m_baseURL = QUrl(QString::fromUtf8(m_process.readLine()).trimmed());
-    }
-    ~Service()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    QUrl baseURL() const { return m_baseURL; }
-    QString caPath() const { return m_dataDir + QStringLiteral("/tls/ca.pem"); }
-
-private:
-    QProcess m_process;
-    QString m_dataDir;
-    QUrl m_baseURL;
-};
-
 // CPU time in ms of each live thread of this process, with its name.
 struct ThreadTime {
     QByteArray name;
@@ -230,7 +187,7 @@ struct RoundFigures {
     double switches = 0;
 };
 
-RoundFigures syncRound(const Service &service, bool https, const QString &folder, int round)
+RoundFigures syncRound(const DevService &service, bool https, const QString &folder, int round)
 {
     RoundFigures figures;
     auto configure = [&](CloudStorageService &storage) {
@@ -309,7 +266,7 @@ RoundFigures syncRound(const Service &service, bool https, const QString &folder
 }
 
 // Median client CPU per file of each run size, for the flatness line.
-double benchSync(const Service &service, bool https, int fileCount, int rounds)
+double benchSync(const DevService &service, bool https, int fileCount, int rounds)
 {
     QTemporaryDir dir;
     std::printf("\nGenerating %d files ...\n", fileCount);
@@ -402,7 +359,7 @@ int main(int argc, char **argv)
     const int rounds = std::max(1, parser.value(syncRoundsOption).toInt());
     for (const bool https : (sizes.isEmpty() ? QList<bool>() : schemes)) {
         QTemporaryDir data;
-        const Service service(parser.value(serviceOption), data.path(), https);
+        const DevService service(parser.value(serviceOption), data.path(), https);
         if (service.baseURL().isEmpty()) {
             std::fprintf(stderr, "tolvo-devservice did not start\n");
             return 1;

@@ -18,6 +18,7 @@
 //   bench_startup [--runs N] [--display both|x11|offscreen] [--upload-mib N]
 #include "app/AppViewModel.h"
 #include "app/TolvoQml.h"
+#include "common/BenchSupport.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
 #include "transfer/UploadQueueViewModel.h"
@@ -217,20 +218,6 @@ qint64 timeToFirstFrame(const QString &program, const QProcessEnvironment &envir
         std::fprintf(stderr, "%s gave no first frame: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
     return frame < 0 ? -1 : frame - start;
-}
-
-struct Stats {
-    double min = 0, median = 0, max = 0;
-};
-
-Stats statsOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    if (n == 0)
-        return {};
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
 }
 
 struct Contender {

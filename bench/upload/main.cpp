@@ -9,6 +9,7 @@
 // alone; curl's CPU time is its own process's, read when it is reaped. Each scheme and size runs in a
 // fresh copy of this program, so the memory growth of one size owes nothing to the sizes before it.
 #include "cloud/CloudStorageService.h"
+#include "common/BenchSupport.h"
 #include "support/Await.h"
 
 #include <QCommandLineParser>
@@ -115,50 +116,9 @@ bool runCurl(const QStringList &arguments, double *cpu)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct Stats {
-    double min = 0, median = 0, max = 0;
-};
-
-Stats statsOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
-}
-
-class Service {
-public:
-    Service(const QString &program, const QString &dataDir, bool https) : m_dataDir(dataDir)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral("--port"),        QStringLiteral("0"),
-                              QStringLiteral("--token"),       QStringLiteral("bench"),
-                              QStringLiteral("--data"),        dataDir,
-                              QStringLiteral("--limit-bytes"), QString::number(qint64(1) << 50)};
-        if (https)
-            arguments.append(QStringLiteral("--https"));
-        m_process.start(program, arguments);
-        if (m_process.waitForReadyRead(10000))
-            m_baseURL = QUrl(QString::fromUtf8(m_process.readLine()).trimmed());
-    }
-    ~Service()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-    QUrl baseURL() const { return m_baseURL; }
-    QString caPath() const { return m_dataDir + QStringLiteral("/tls/ca.pem"); }
-
-private:
-    QProcess m_process;
-    QString m_dataDir;
-    QUrl m_baseURL;
-};
-
 // Alternates the client and curl over `rounds` rounds (each going first in every other round) and prints
 // the figures, each ratio paired within its round. Returns false when a transfer failed.
-bool measure(CloudStorageService &storage, const Service &service, bool https, const QString &filePath,
+bool measure(CloudStorageService &storage, const DevService &service, bool https, const QString &filePath,
              qint64 size, int rounds)
 {
     std::vector<double> clientRates, curlRates, rateRatios, clientCpu, curlCpu, cpuRatios, growths;
@@ -257,7 +217,7 @@ bool measure(CloudStorageService &storage, const Service &service, bool https, c
 int measureOne(const QString &servicePath, bool https, qint64 sizeMiB, int rounds)
 {
     QTemporaryDir work;
-    const Service service(servicePath, work.filePath(QStringLiteral("service")), https);
+    const DevService service(servicePath, work.filePath(QStringLiteral("service")), https);
     if (service.baseURL().isEmpty()) {
         std::fprintf(stderr, "tolvo-devservice did not start\n");
         return 1;
