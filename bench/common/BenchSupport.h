@@ -2,6 +2,7 @@
 
 // What the benchmarks share: the spread of a series, and the development service as a process of its own,
 // so that none of its threads count in the benchmark's process.
+#include <QCommandLineOption>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -55,3 +56,15 @@ private:
     QString m_dataDir;
     QUrl m_baseURL;
 };
+
+// --devservice PATH, by default the one built beside the benchmark.
+inline QCommandLineOption devServiceOption()
+{
+#ifdef TOLVO_DEVSERVICE
+    const QString defaultService = QStringLiteral(TOLVO_DEVSERVICE);
+#else
+    const QString defaultService = QStringLiteral("tolvo-devservice");
+#endif
+    return QCommandLineOption(QStringLiteral("devservice"), QStringLiteral("Path of tolvo-devservice."),
+                              QStringLiteral("PATH"), defaultService);
+}

@@ -330,14 +330,7 @@ int main(int argc, char **argv)
                                               QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption schemeOption(QStringLiteral("scheme"), QStringLiteral("http, https or both."),
                                           QStringLiteral("S"), QStringLiteral("http"));
-#ifdef TOLVO_DEVSERVICE
-    const QString defaultService = QStringLiteral(TOLVO_DEVSERVICE);
-#else
-    const QString defaultService = QStringLiteral("tolvo-devservice");
-#endif
-    const QCommandLineOption serviceOption(QStringLiteral("devservice"),
-                                           QStringLiteral("Path of tolvo-devservice."),
-                                           QStringLiteral("PATH"), defaultService);
+    const QCommandLineOption serviceOption = devServiceOption();
     parser.addOptions(
         {scanFilesOption, scanRoundsOption, syncFilesOption, syncRoundsOption, schemeOption, serviceOption});
     parser.process(app);

@@ -254,14 +254,7 @@ int main(int argc, char **argv)
                                     QStringLiteral("N"), QStringLiteral("5"));
     QCommandLineOption schemeOption(QStringLiteral("scheme"), QStringLiteral("both, http or https."),
                                     QStringLiteral("S"), QStringLiteral("both"));
-#ifdef TOLVO_DEVSERVICE
-    const QString defaultService = QStringLiteral(TOLVO_DEVSERVICE);
-#else
-    const QString defaultService = QStringLiteral("tolvo-devservice");
-#endif
-    QCommandLineOption serviceOption(QStringLiteral("devservice"),
-                                     QStringLiteral("Path of tolvo-devservice."), QStringLiteral("PATH"),
-                                     defaultService);
+    const QCommandLineOption serviceOption = devServiceOption();
     // Set on the copies this program starts of itself: one scheme and one size, measured in that process.
     QCommandLineOption oneOption(QStringLiteral("one"));
     oneOption.setFlags(QCommandLineOption::HiddenFromHelp);
