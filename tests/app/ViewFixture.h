@@ -20,6 +20,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 class ViewFixture : public AppFixture {
@@ -68,3 +69,43 @@ private:
     std::unique_ptr<QMimeData> m_dragData;
     QPoint m_dragPosition;
 };
+
+// Finding repeated items (list rows and their parts) through the visual tree, which holds the list
+// delegates that QObject parenthood misses.
+
+// The visible items named `objectName` below `under`, top to bottom.
+inline QList<QQuickItem *> itemsInOrder(QQuickItem *under, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending;
+    if (under)
+        pending.append(under->childItems());
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == objectName)
+            found.append(item);
+        pending.append(item->childItems());
+    }
+    std::stable_sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    return found;
+}
+
+// The first item named `objectName` inside `row`, nearest first, visible or not; nullptr when there is
+// none.
+inline QQuickItem *partOf(QQuickItem *row, const QString &objectName)
+{
+    QList<QQuickItem *> pending;
+    if (row)
+        pending.append(row->childItems());
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == objectName)
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}

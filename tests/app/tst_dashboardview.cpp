@@ -2,7 +2,6 @@
 // deleting a Space, the New Space sheet and the detail column; the tab as a screen reader and the
 // keyboard reach it.
 #include "app/AccessibleTree.h"
-#include "app/RowItems.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 
@@ -17,7 +16,7 @@ const QColor accent("#0EA5E9");
 
 QList<QQuickItem *> spaceRows(ViewFixture &f)
 {
-    return visibleItemsNamed(f.root(), "spaceRow");
+    return itemsInOrder(f.root(), "spaceRow");
 }
 
 QStringList rowTexts(ViewFixture &f, const QString &part)

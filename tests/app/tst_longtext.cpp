@@ -2,7 +2,6 @@
 // screenshot table, at the window's usual and minimum sizes, each button lies inside its row and the
 // window, and no button or text spills past the items that hold it.
 #include "ViewStates.h"
-#include "app/RowItems.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 

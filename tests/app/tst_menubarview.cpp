@@ -2,7 +2,6 @@
 #include "app/AccessibleTree.h"
 #include "app/QueueStates.h"
 #include "app/ViewFixture.h"
-#include "app/ViewItems.h"
 #include "cloud/CloudStorageService.h"
 
 #include <QClipboard>

@@ -1,7 +1,6 @@
 // The Space detail view on a real view model: its header, its file rows and their actions, file drops
 // and the file chooser.
 #include "app/AccessibleTree.h"
-#include "app/RowItems.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "transfer/UploadQueueViewModel.h"
@@ -39,7 +38,7 @@ bool showSpace(ViewFixture &f, const std::function<void(CloudSpace &)> &edit = {
 QStringList rowNames(ViewFixture &f)
 {
     QStringList names;
-    for (QQuickItem *row : visibleItemsNamed(f.root(), "fileRow"))
+    for (QQuickItem *row : itemsInOrder(f.root(), "fileRow"))
         names << partOf(row, "fileName")->property("text").toString();
     return names;
 }
@@ -160,7 +159,7 @@ private slots:
                                                "e-script.txt", "f-empty.txt"}));
         QVERIFY(!f.item("emptyDropZone")->isVisible());
 
-        const QList<QQuickItem *> rows = visibleItemsNamed(f.root(), "fileRow");
+        const QList<QQuickItem *> rows = itemsInOrder(f.root(), "fileRow");
         QList<bool> downloadable;
         for (QQuickItem *row : rows)
             downloadable << partOf(row, "downloadButton")->isVisible();
@@ -244,10 +243,10 @@ private slots:
         const QList<CloudFile> files = f.app->storageService()->files();
         QClipboard *clipboard = QGuiApplication::clipboard();
 
-        QVERIFY(f.click(partOf(visibleItemsNamed(f.root(), "fileRow").at(0), "copyLinkButton")));
+        QVERIFY(f.click(partOf(itemsInOrder(f.root(), "fileRow").at(0), "copyLinkButton")));
         QCOMPARE(clipboard->text(), files.at(0).share_url);
 
-        QQuickItem *secondRow = visibleItemsNamed(f.root(), "fileRow").at(1);
+        QQuickItem *secondRow = itemsInOrder(f.root(), "fileRow").at(1);
         QVERIFY(f.rightClick(secondRow));
         QObject *menu = secondRow->findChild<QObject *>("fileContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
@@ -255,12 +254,12 @@ private slots:
         QCOMPARE(clipboard->text(), files.at(1).share_url);
         QTRY_VERIFY(!menu->property("visible").toBool());
 
-        QVERIFY(f.click(partOf(visibleItemsNamed(f.root(), "fileRow").at(0), "deleteFileButton")));
+        QVERIFY(f.click(partOf(itemsInOrder(f.root(), "fileRow").at(0), "deleteFileButton")));
         QTRY_COMPARE(rowNames(f), QStringList({"first.txt"}));
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").size(), 1);
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").at(0).queryValue("id"), files.at(0).id);
 
-        QQuickItem *lastRow = visibleItemsNamed(f.root(), "fileRow").at(0);
+        QQuickItem *lastRow = itemsInOrder(f.root(), "fileRow").at(0);
         QVERIFY(f.rightClick(lastRow));
         menu = lastRow->findChild<QObject *>("fileContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
@@ -292,7 +291,7 @@ private slots:
         QVERIFY(texts.contains(f.text("fileSize")));
 
         for (int remaining = 1; remaining >= 0; --remaining) {
-            QQuickItem *row = visibleItemsNamed(f.root(), "fileRow").at(0);
+            QQuickItem *row = itemsInOrder(f.root(), "fileRow").at(0);
             QCOMPARE(accessibleOf(partOf(row, "downloadButton")).name, "Download File");
             const AccessibleNode remove = accessibleOf(partOf(row, "deleteFileButton"));
             QCOMPARE(remove.name, "Delete File");

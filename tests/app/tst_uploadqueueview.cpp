@@ -1,7 +1,6 @@
 // The Uploads tab: the queue's tasks in list order, each row following its task's status in place.
 #include "app/QueueStates.h"
 #include "app/ViewFixture.h"
-#include "app/ViewItems.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
