@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 // Four tasks, one in each state, in this order: "Brand Guidelines.pdf" completed, "Contract.docx"
 // failed (its Space is not on the service), "Launch Video.mp4" uploading (the service holds its answer to
@@ -22,7 +23,7 @@ inline bool queueEveryStatus(AppFixture &f, int holdMs = 3000, const SceneTexts 
     };
     queue->enqueue({f.file(texts.local(QStringLiteral("Brand Guidelines.pdf")), QByteArray(2400000, 'p'))},
                    f.space);
-    if (!ViewHost::waitFor([&] { return statusOf(0) == UploadStatus::Kind::completed; }))
+    if (!QTest::qWaitFor([&] { return statusOf(0) == UploadStatus::Kind::completed; }))
         return false;
     if (!texts.markup.isEmpty()) {
         tolvotest::Fault refusal;
@@ -34,7 +35,7 @@ inline bool queueEveryStatus(AppFixture &f, int holdMs = 3000, const SceneTexts 
     }
     queue->enqueue({f.file(texts.local(QStringLiteral("Contract.docx")), QByteArray(48000, 'c'))},
                    QStringLiteral("no-such-space"));
-    if (!ViewHost::waitFor([&] { return statusOf(1) == UploadStatus::Kind::failed; }))
+    if (!QTest::qWaitFor([&] { return statusOf(1) == UploadStatus::Kind::failed; }))
         return false;
     tolvotest::Fault hold;
     hold.delayMs = holdMs;
@@ -43,7 +44,7 @@ inline bool queueEveryStatus(AppFixture &f, int holdMs = 3000, const SceneTexts 
     queue->enqueue({f.file(texts.local(QStringLiteral("Launch Video.mp4")), QByteArray(15300000, 'v')),
                     f.file(texts.local(QStringLiteral("notes.txt")), QByteArray(1200, 't'))},
                    f.space);
-    return ViewHost::waitFor([&] {
+    return QTest::qWaitFor([&] {
         return statusOf(2) == UploadStatus::Kind::uploading && queue->tasks().at(2).status.progress() > 0.02;
     });
 }

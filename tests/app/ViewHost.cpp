@@ -4,11 +4,11 @@
 #include "app/TolvoQml.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 ViewHost::ViewHost(AppViewModel *appVM) : m_appVM(appVM)
 {
@@ -79,7 +79,8 @@ QQuickItem *ViewHost::show(const QUrl &url, QSize size, const QVariantMap &prope
     m_window->resize(size);
     m_window->show();
     m_window->requestActivate();
-    if (!waitFor([this] { return m_window->isExposed() && QGuiApplication::focusWindow() == m_window; })) {
+    if (!QTest::qWaitFor(
+            [this] { return m_window->isExposed() && QGuiApplication::focusWindow() == m_window; })) {
         m_error = QStringLiteral("the window of %1 was not shown").arg(url.toString());
         close();
         return nullptr;
@@ -134,18 +135,6 @@ QStringList ViewHost::nonPlainTexts() const
         pending.append(item->childItems());
     }
     return found;
-}
-
-bool ViewHost::waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
 }
 
 QImage ViewHost::grab() const

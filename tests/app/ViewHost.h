@@ -45,9 +45,6 @@ public:
     // input and never markup.
     QStringList nonPlainTexts() const;
 
-    // Runs the event loop until `condition` holds or `timeoutMs` passes; returns whether it holds.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
-
     QImage grab() const;
 
 private:

@@ -39,7 +39,7 @@ QList<bool> selectedRows(ViewFixture &f)
 
 bool showLoaded(ViewFixture &f)
 {
-    if (!ViewHost::waitFor([&] { return f.spaceLoads() > 0; }))
+    if (!QTest::qWaitFor([&] { return f.spaceLoads() > 0; }))
         return false;
     settleNetwork();
     return f.show("DashboardView", {860, 540});

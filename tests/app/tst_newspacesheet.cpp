@@ -23,7 +23,7 @@ class TestNewSpaceSheet : public QObject {
         if (!f.host.rootObject() && !f.show(QStringLiteral("NewSpaceSheetPresenter"), {860, 580}))
             return false;
         f.app->setPresentingNewSpaceSheet(true);
-        return ViewHost::waitFor([&] { return f.property("newSpaceSheet", "opened").toBool(); });
+        return QTest::qWaitFor([&] { return f.property("newSpaceSheet", "opened").toBool(); });
     }
 
     static int createRequests(const ViewFixture &f)

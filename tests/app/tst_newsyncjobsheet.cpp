@@ -16,10 +16,12 @@ class TestNewSyncJobSheet : public QObject {
     {
         if (!f.show("SyncJobsView", {860, 580}))
             return false;
-        ViewHost::waitFor([&f] { return !f.app->storageService()->spaces().isEmpty(); }, 2000);
+        // Some tests open it on an account without Spaces, so the wait may end empty-handed.
+        [[maybe_unused]] const bool spacesLoaded =
+            QTest::qWaitFor([&f] { return !f.app->storageService()->spaces().isEmpty(); }, 2000);
         if (!f.click(f.item("addSyncFolderButton")))
             return false;
-        return ViewHost::waitFor([&f] { return f.property("newSyncJobSheet", "opened").toBool(); });
+        return QTest::qWaitFor([&f] { return f.property("newSyncJobSheet", "opened").toBool(); });
     }
     static bool sheetOpen(ViewFixture &f) { return f.property("newSyncJobSheet", "opened").toBool(); }
 

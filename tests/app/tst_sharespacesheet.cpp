@@ -51,7 +51,7 @@ class TestShareSpaceSheet : public QObject {
         if (!f.host.rootObject() && !f.show(QStringLiteral("ShareSpaceSheetPresenter"), {860, 580}))
             return false;
         f.app->presentShareSheet(space);
-        return ViewHost::waitFor([&] { return f.property("shareSheet", "opened").toBool(); });
+        return QTest::qWaitFor([&] { return f.property("shareSheet", "opened").toBool(); });
     }
 
 private slots:

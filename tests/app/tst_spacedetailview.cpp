@@ -26,7 +26,7 @@ const QColor background("#F8FAFC");
 // The fixture's first Space once its files are in, `edit`ed, shown in the view.
 bool showSpace(ViewFixture &f, const std::function<void(CloudSpace &)> &edit = {})
 {
-    if (!ViewHost::waitFor([&] { return f.app->storageService()->currentSpace().has_value(); }))
+    if (!QTest::qWaitFor([&] { return f.app->storageService()->currentSpace().has_value(); }))
         return false;
     settleNetwork();
     CloudSpace space = *f.app->storageService()->currentSpace();

@@ -89,8 +89,9 @@ QList<ViewState> spacesTabStates()
          [](Scene &scene) {
              tolvotest::Fault down;
              down.status = 503;
-             down.body = QJsonDocument(QJsonObject{{"error", scene.texts("The service is down for maintenance.")}})
-                             .toJson();
+             down.body =
+                 QJsonDocument(QJsonObject{{"error", scene.texts("The service is down for maintenance.")}})
+                     .toJson();
              scene.fixture.server.setFault(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"), down);
              CloudStorageService *storage = scene.fixture.app->storageService();
              storage->loadSpaces();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QTest>
 #include <QVariantMap>
 #include <functional>
 
@@ -17,7 +18,7 @@ struct Scene {
     ViewHost &host;
     const SceneTexts &texts;
     // Runs the event loop until the condition holds (at most five seconds); false when it never did.
-    bool waitFor(const std::function<bool()> &condition) { return ViewHost::waitFor(condition); }
+    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition); }
 };
 
 // One PNG: a view of the TolvoCloud module in one state.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
@@ -14,7 +15,7 @@ namespace {
 // Lets bindings, layouts and the first frames after the last change run before the grab.
 void settle()
 {
-    ViewHost::waitFor([] { return false; }, 300);
+    QTest::qWait(300);
 }
 } // namespace
 
