@@ -382,7 +382,8 @@ public:
         if (!showTab)
             return;
         TolvoQml::prepareEngine(m_engine);
-        QQmlComponent component(&m_engine, TolvoQml::viewUrl(QStringLiteral("UploadQueueView")));
+        QQmlComponent component(&m_engine);
+        TolvoQml::loadView(component, QStringLiteral("UploadQueueView"));
         m_view.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{QStringLiteral("appVM"), QVariant::fromValue(m_appVM.get())}})));
         if (!m_view) {

@@ -77,7 +77,8 @@ QQuickWindow *MenuBarExtra::panel()
 {
     if (m_panel)
         return m_panel;
-    QQmlComponent component(m_engine, TolvoQml::viewUrl(QStringLiteral("MenuBarPanel")));
+    QQmlComponent component(m_engine);
+    TolvoQml::loadView(component, QStringLiteral("MenuBarPanel"));
     QObject *object =
         component.createWithInitialProperties({{QStringLiteral("appVM"), QVariant::fromValue(m_appVM)}});
     m_panel = qobject_cast<QQuickWindow *>(object);

@@ -19,7 +19,8 @@ TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObje
     connect(m_engine.get(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
             Qt::QueuedConnection);
 
-    QQmlComponent component(m_engine.get(), TolvoQml::viewUrl(QStringLiteral("MainWindow")));
+    QQmlComponent component(m_engine.get());
+    TolvoQml::loadView(component, QStringLiteral("MainWindow"));
     QObject *object =
         component.createWithInitialProperties({{QStringLiteral("appVM"), QVariant::fromValue(m_appVM)}});
     m_mainWindow = qobject_cast<QQuickWindow *>(object);

@@ -4,9 +4,12 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickStyle>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -68,9 +71,14 @@ public:
 
 namespace TolvoQml {
 
-QUrl viewUrl(const QString &name)
+void loadView(QQmlComponent &component, const QString &typeName)
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/TolvoCloud/views/%1.qml").arg(name));
+    // Qt 6.4 cannot load a module's type by name, so a one-line document made of that type stands in;
+    // its root object is the type itself. The name is checked first: it becomes QML source.
+    static const QRegularExpression typeNamePattern(QStringLiteral("^[A-Z][A-Za-z0-9_]*$"));
+    const QString name = typeNamePattern.match(typeName).hasMatch() ? typeName : QStringLiteral("NotAType");
+    component.setData(QStringLiteral("import TolvoCloud\n%1 {}\n").arg(name).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/TolvoCloud/views-by-name/%1").arg(name)));
 }
 
 void prepareEngine(QQmlEngine &engine)

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
+class QQmlComponent;
 class QQmlEngine;
 
 // Where the TolvoCloud QML module lives and how an engine finds it.
 namespace TolvoQml {
 
-// The resource URL of a view of the module: viewUrl("SpaceDetailView") is
-// qrc:/qt/qml/TolvoCloud/views/SpaceDetailView.qml.
-QUrl viewUrl(const QString &name);
+// Sets component up to make the module's type of that name (loadView(component, "SpaceDetailView")),
+// wherever its file lives in the module. A name that is not a type of the module leaves the component
+// in its error state.
+void loadView(QQmlComponent &component, const QString &typeName);
 
 // Lets the engine resolve "import TolvoCloud" (Qt 6.4 does not look under qrc:/qt/qml by itself), and
 // keeps it off the network: it loads qrc: and file: URLs only.

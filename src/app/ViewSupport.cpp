@@ -1,5 +1,7 @@
 #include "app/ViewSupport.h"
 
+#include "app/TolvoQml.h"
+
 #include "cloud/FileExpiryOption.h"
 #include "platform/Clipboard.h"
 #include "platform/Formatters.h"
@@ -7,6 +9,8 @@
 #include "transfer/SyncFrequency.h"
 
 #include <QDesktopServices>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 ViewSupport::ViewSupport(QObject *parent) : QObject(parent) {}
 
@@ -86,4 +90,17 @@ void ViewSupport::openURL(const QVariant &link)
 {
     if (isWebURL(link))
         QDesktopServices::openUrl(urlOf(link));
+}
+
+QQmlComponent *ViewSupport::view(const QString &typeName)
+{
+    QQmlComponent *&component = m_views[typeName];
+    if (!component) {
+        component = new QQmlComponent(qmlEngine(this), this);
+        QQmlEngine::setObjectOwnership(component, QQmlEngine::CppOwnership);
+        TolvoQml::loadView(*component, typeName);
+        if (component->isError())
+            qWarning().noquote() << "No view" << typeName << "in the module:" << component->errorString();
+    }
+    return component;
 }

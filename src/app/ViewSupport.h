@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QQmlComponent>
 #include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -40,4 +42,10 @@ public:
     Q_INVOKABLE static bool isWebURL(const QVariant &link);
     // Opens a web URL in the desktop's browser; anything else is left alone.
     Q_INVOKABLE static void openURL(const QVariant &link);
+    // The module's type of that name as a component, made once per engine: for a Loader whose view (and
+    // what the view imports) should load only when it is first needed.
+    Q_INVOKABLE QQmlComponent *view(const QString &typeName);
+
+private:
+    QHash<QString, QQmlComponent *> m_views;
 };

@@ -72,7 +72,10 @@ QStringList ViewFixture::takeQmlWarnings()
 
 bool ViewFixture::show(const QString &viewName, QSize size, const QVariantMap &properties)
 {
-    return show(TolvoQml::viewUrl(viewName), size, properties);
+    if (host.show(viewName, size, properties))
+        return true;
+    qWarning().noquote() << "Cannot show" << viewName << ":" << host.errorString();
+    return false;
 }
 
 bool ViewFixture::show(const QUrl &url, QSize size, const QVariantMap &properties)

@@ -28,7 +28,7 @@ public:
     explicit ViewFixture(bool tokenKnown = true, const QStringList &spaces = {QStringLiteral("Inbox")});
     ~ViewFixture();
 
-    // The view named in the module (TolvoQml::viewUrl) or at any URL (a test's own QML), shown in a
+    // The module's view of that type name or the view at any URL (a test's own QML), shown in a
     // window of `size`. False, with the reason as a warning, when it cannot be created.
     bool show(const QString &viewName, QSize size, const QVariantMap &properties = {});
     bool show(const QUrl &url, QSize size, const QVariantMap &properties = {});

@@ -34,11 +34,25 @@ void ViewHost::close()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+QQuickItem *ViewHost::show(const QString &typeName, QSize size, const QVariantMap &properties)
+{
+    close();
+    QQmlComponent component(&m_engine);
+    TolvoQml::loadView(component, typeName);
+    return show(component, typeName, size, properties);
+}
+
 QQuickItem *ViewHost::show(const QUrl &url, QSize size, const QVariantMap &properties)
 {
     close();
-    m_error.clear();
     QQmlComponent component(&m_engine, url);
+    return show(component, url.toString(), size, properties);
+}
+
+QQuickItem *ViewHost::show(QQmlComponent &component, const QString &name, QSize size,
+                           const QVariantMap &properties)
+{
+    m_error.clear();
     if (component.isError()) {
         m_error = component.errorString();
         return nullptr;
@@ -72,7 +86,7 @@ QQuickItem *ViewHost::show(const QUrl &url, QSize size, const QVariantMap &prope
         QObject::connect(m_window, &QWindow::heightChanged, item,
                          [item](int height) { item->setHeight(height); });
     } else {
-        m_error = QStringLiteral("%1 is neither an item nor a window").arg(url.toString());
+        m_error = QStringLiteral("%1 is neither an item nor a window").arg(name);
         close();
         return nullptr;
     }
@@ -81,7 +95,7 @@ QQuickItem *ViewHost::show(const QUrl &url, QSize size, const QVariantMap &prope
     m_window->requestActivate();
     if (!QTest::qWaitFor(
             [this] { return m_window->isExposed() && QGuiApplication::focusWindow() == m_window; })) {
-        m_error = QStringLiteral("the window of %1 was not shown").arg(url.toString());
+        m_error = QStringLiteral("the window of %1 was not shown").arg(name);
         close();
         return nullptr;
     }

@@ -11,6 +11,7 @@
 
 class AppViewModel;
 class QQuickItem;
+class QQmlComponent;
 class QQuickWindow;
 
 // One view of the TolvoCloud module on screen: an engine that finds the module, the view created from
@@ -27,6 +28,8 @@ public:
     // property; `properties` are further initial properties. A root that is a window is shown as it
     // is; an item is placed in a new window and follows its size. Returns the root item (the window's
     // content item for a window), or nullptr with errorString() set. Replaces any earlier view.
+    // The view is the module's type of that name, or the document at url (a test's own QML).
+    QQuickItem *show(const QString &typeName, QSize size, const QVariantMap &properties = {});
     QQuickItem *show(const QUrl &url, QSize size, const QVariantMap &properties = {});
     void close();
 
@@ -48,6 +51,9 @@ public:
     QImage grab() const;
 
 private:
+    QQuickItem *show(QQmlComponent &component, const QString &name, QSize size,
+                     const QVariantMap &properties);
+
     AppViewModel *m_appVM;
     QQmlEngine m_engine;
     QObject *m_root = nullptr;

@@ -1,4 +1,4 @@
-// The TolvoCloud QML module: found by an engine, its views load from their resource URLs.
+// The TolvoCloud QML module: found by an engine, its views made by their type names.
 #include "app/AppViewModel.h"
 #include "app/TolvoQml.h"
 #include "app/ViewFixture.h"
@@ -18,12 +18,35 @@ class TestQmlModule : public QObject {
     Q_OBJECT
 
 private slots:
-    void viewLoadsFromItsResourceUrl()
+    void viewLoadsByItsTypeName()
     {
-        QCOMPARE(TolvoQml::viewUrl("SettingsView"), QUrl("qrc:/qt/qml/TolvoCloud/views/SettingsView.qml"));
         ViewFixture f(true, {"Inbox", "Archive"});
         QVERIFY(f.show("SettingsView", {860, 580}));
         QTRY_COMPARE(f.text("spaceCountText"), "2 Spaces");
+
+        // Only a type of the module's; a name is never read as QML.
+        QQmlEngine engine;
+        TolvoQml::prepareEngine(engine);
+        for (const QString name :
+             {"NoSuchView", "Item {} Rectangle", "SettingsView{}\nItem", "", "views/SettingsView.qml"}) {
+            QQmlComponent component(&engine);
+            TolvoQml::loadView(component, name);
+            QVERIFY2(component.isError(), qPrintable(name));
+        }
+
+        // A loader takes a view from ViewSupport only when it is made active; the component is kept.
+        QQmlComponent lazy(&engine);
+        lazy.setData("import QtQuick\nimport TolvoCloud\nLoader { active: false; sourceComponent: "
+                     "active ? ViewSupport.view('LinearProgress') : null }",
+                     QUrl("qrc:/test/Lazy.qml"));
+        std::unique_ptr<QObject> loader(lazy.create());
+        QVERIFY2(loader, qPrintable(lazy.errorString()));
+        QVERIFY(!loader->property("item").value<QObject *>());
+        loader->setProperty("active", true);
+        QVERIFY(loader->property("item").value<QObject *>());
+        QObject *progress = loader->property("item").value<QObject *>();
+        QVERIFY(progress);
+        QCOMPARE(progress->property("tint").value<QColor>(), QColor("#0EA5E9"));
     }
 
     void moduleImports()

@@ -39,7 +39,8 @@ private slots:
         const QRegularExpression literal(
             QStringLiteral("\\b(?:name|systemImage)\\s*:\\s*(?:[^\"\\n]*\\?\\s*)?\"([a-z0-9.]+)\""));
         QSet<QString> seen;
-        QDirIterator files(QStringLiteral(TOLVO_VIEWS_DIR), {QStringLiteral("*.qml")});
+        QDirIterator files(QStringLiteral(TOLVO_VIEWS_DIR), {QStringLiteral("*.qml")}, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
             QVERIFY(file.open(QIODevice::ReadOnly));

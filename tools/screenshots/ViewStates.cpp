@@ -149,7 +149,7 @@ bool showState(const ViewState &state, AppFixture &fixture, ViewHost &host, cons
         seedFiles(fixture, texts);
     Scene scene{fixture, host, texts};
     const QVariantMap properties = state.setup ? state.setup(scene) : QVariantMap();
-    if (!host.show(TolvoQml::viewUrl(state.view), state.size, properties))
+    if (!host.show(state.view, state.size, properties))
         return false;
     if (state.interact)
         state.interact(scene);

@@ -24,7 +24,7 @@ struct Scene {
 // One PNG: a view of the TolvoCloud module in one state.
 struct ViewState {
     QString name;       // <outdir>/<name>.png
-    QString view;       // the view's name in the module, as TolvoQml::viewUrl takes it
+    QString view;       // the view's type name in the module
     QSize size;         // the window
     bool seeded = true; // the service starts with the standard Spaces and files; false: empty
     // Before the view is created: drives the view model into the state and returns the view's initial

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // The desktop's default toggle in a form: a check box with its text.
 CheckBox {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import TolvoCloud
 
 // A rounded rectangle filled with the accent gradient, from the top-left to the bottom-right corner.
 Shape {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // The thin line between groups of a TolvoMenu.
 MenuSeparator {

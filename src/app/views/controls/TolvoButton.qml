@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import TolvoCloud
 
 // The buttons of the views, in the desktop's four styles:
 //   "bordered"   outlined light button

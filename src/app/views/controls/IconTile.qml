@@ -1,4 +1,5 @@
 import QtQuick
+import TolvoCloud
 
 // A symbol centred on a rounded square.
 Item {

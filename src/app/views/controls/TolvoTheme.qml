@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import TolvoCloud
 
 // The application's colours, built once and shared by every view.
 QtObject {

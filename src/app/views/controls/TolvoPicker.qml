@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // A pop-up menu of texts, the desktop's default picker: the chosen entry over a chevron. The model is a
 // list of texts, or of records shown by their textRole.

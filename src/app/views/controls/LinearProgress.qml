@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // A thin progress bar from 0 to 1 in the tint colour.
 ProgressBar {

@@ -52,7 +52,7 @@ FocusScope {
     Loader {
         anchors.fill: parent
         active: root.backdropSource !== null && GraphicsInfo.api !== GraphicsInfo.Software
-        source: "TakeoverBackdropBlur.qml"
+        sourceComponent: active ? ViewSupport.view("TakeoverBackdropBlur") : null
         onLoaded: item.sourceItem = Qt.binding(() => root.backdropSource)
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import TolvoCloud
 
 // The line below headers and between sections.
 Rectangle {

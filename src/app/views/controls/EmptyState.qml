@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import TolvoCloud
 
 // What a view shows when it has nothing to list: a tinted symbol in a circle, a title, a help text and
 // an optional button, centred on the page background.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // One item of a TolvoMenu; a destructive one (deleting something) is written in red.
 MenuItem {

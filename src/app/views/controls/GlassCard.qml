@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // A card: the content padded on every edge, over a translucent rounded rectangle with a thin outline
 // and a soft shadow that only the rectangle casts.

@@ -1,4 +1,5 @@
 import QtQuick
+import TolvoCloud
 
 // One row of a ListLayout: full width of the list, on its alternating background.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // The lists of the views: inset from the page edges, rows on alternating backgrounds.
 ListView {

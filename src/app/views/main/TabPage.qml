@@ -1,4 +1,5 @@
 import QtQuick
+import TolvoCloud
 
 // A tab's view inside the main window's stack: made the first time its tab is shown, then kept, so
 // start-up pays only for the first tab and a tab keeps its state while another is shown.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // A context menu in the views' look: a light rounded panel holding TolvoMenuItems and TolvoMenuSeparators.
 Menu {

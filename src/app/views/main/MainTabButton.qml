@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // One tab of the main window's tab bar: a symbol and a label on a segment that fills with the accent
 // while its tab is shown.

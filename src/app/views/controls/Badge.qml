@@ -1,4 +1,5 @@
 import QtQuick
+import TolvoCloud
 
 // A small capsule of bold text in the badge colour over a faint fill of the same colour.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import TolvoCloud
 
 // The overlay's progress ring: a quiet track, an arc in the accent gradient growing clockwise from the
 // top, and the upload symbol breathing in the middle while `pulsing`.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import TolvoCloud
 
 // A tab's header: title and subtitle on the left, the tab's controls on the right, the divider below.
 // A view with a richer left side gives its own block as `leading`, in place of title and subtitle.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import TolvoCloud
 
 // The desktop's on/off switch: a capsule track, accent while on, with a white knob; the label (if any)
 // after it. controlSize "mini" or "regular".

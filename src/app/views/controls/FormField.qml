@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import TolvoCloud
 
 // A form row: a small bold label over its control.
 ColumnLayout {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import TolvoCloud
 
 // A form row with a plain single-line text field, outlined and rounded.
 FormField {
