@@ -10,7 +10,7 @@ Shape {
 
     readonly property real r: Math.min(radius, width / 2, height / 2)
 
-    ShapePath {
+    RoundedRectPath {
         strokeWidth: -1
         fillGradient: LinearGradient {
             x1: 0
@@ -20,15 +20,8 @@ Shape {
             GradientStop { position: 0; color: TolvoTheme.accent }
             GradientStop { position: 1; color: TolvoTheme.accentGradientEnd }
         }
-        startX: root.r
-        startY: 0
-        PathLine { x: root.width - root.r; y: 0 }
-        PathArc { x: root.width; y: root.r; radiusX: root.r; radiusY: root.r }
-        PathLine { x: root.width; y: root.height - root.r }
-        PathArc { x: root.width - root.r; y: root.height; radiusX: root.r; radiusY: root.r }
-        PathLine { x: root.r; y: root.height }
-        PathArc { x: 0; y: root.height - root.r; radiusX: root.r; radiusY: root.r }
-        PathLine { x: 0; y: root.r }
-        PathArc { x: root.r; y: 0; radiusX: root.r; radiusY: root.r }
+        right: root.width
+        bottom: root.height
+        radius: root.r
     }
 }

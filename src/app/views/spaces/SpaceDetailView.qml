@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Shapes
 import TolvoCloud
 
 // One Space: its header with badges and actions, then its files or, while it has none, a drop zone.
@@ -214,36 +213,15 @@ DropArea {
                 }
             }
 
-            // The dashed outline, 16 in from the zone's edges, its 2-wide stroke inside the outline.
-            Shape {
-                id: dashedBorder
+            // The dashed outline, 16 in from the zone's edges.
+            DashedOutline {
                 objectName: "dropBorder"
                 anchors.fill: parent
-                anchors.margins: 16 + 1
-                readonly property real r: 12 - 1
-                readonly property color strokeColor: root.isTargetedForDrop ? TolvoTheme.accent : "transparent"
-
-                ShapePath {
-                    strokeColor: dashedBorder.strokeColor
-                    strokeWidth: 2
-                    strokeStyle: ShapePath.DashLine
-                    dashPattern: [3, 3] // in stroke widths: 6 on, 6 off
-                    dashOffset: 0
-                    capStyle: ShapePath.FlatCap
-                    joinStyle: ShapePath.MiterJoin
-                    miterLimit: 10
-                    fillColor: "transparent"
-                    startX: dashedBorder.r
-                    startY: 0
-                    PathLine { x: dashedBorder.width - dashedBorder.r; y: 0 }
-                    PathArc { x: dashedBorder.width; y: dashedBorder.r; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
-                    PathLine { x: dashedBorder.width; y: dashedBorder.height - dashedBorder.r }
-                    PathArc { x: dashedBorder.width - dashedBorder.r; y: dashedBorder.height; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
-                    PathLine { x: dashedBorder.r; y: dashedBorder.height }
-                    PathArc { x: 0; y: dashedBorder.height - dashedBorder.r; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
-                    PathLine { x: 0; y: dashedBorder.r }
-                    PathArc { x: dashedBorder.r; y: 0; radiusX: dashedBorder.r; radiusY: dashedBorder.r }
-                }
+                anchors.margins: 16
+                lineWidth: 2
+                radius: 12
+                dashLength: 6
+                strokeColor: root.isTargetedForDrop ? TolvoTheme.accent : "transparent"
             }
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 import TolvoCloud
 
 // The tray panel's drop zone: a dashed rounded outline that turns to the accent while files hover it.
@@ -23,44 +22,13 @@ Item {
                                       : TolvoTheme.faded(TolvoTheme.subtleFill, 0.5)
     }
 
-    Shape {
-        id: outline
+    DashedOutline {
         objectName: "dropZoneOutline"
-
-        // Stroked inside the edge: the path runs half a line in from it.
-        readonly property real lineWidth: 1.5
-        readonly property real l: lineWidth / 2
-        readonly property real t: lineWidth / 2
-        readonly property real r: width - lineWidth / 2
-        readonly property real b: height - lineWidth / 2
-        readonly property real radius: Math.max(0, Math.min(10 - lineWidth / 2, (r - l) / 2, (b - t) / 2))
-        readonly property color strokeColor: root.isTargetedForDrop ? TolvoTheme.accent : TolvoTheme.border
-
         anchors.fill: parent
-
-        ShapePath {
-            strokeColor: outline.strokeColor
-            strokeWidth: outline.lineWidth
-            fillColor: "transparent"
-            // Dashes and gaps of 4, given in units of the line width.
-            strokeStyle: ShapePath.DashLine
-            dashPattern: [4 / outline.lineWidth, 4 / outline.lineWidth]
-            dashOffset: 0
-            capStyle: ShapePath.FlatCap
-            joinStyle: ShapePath.MiterJoin
-            miterLimit: 10
-
-            startX: outline.l + outline.radius
-            startY: outline.t
-            PathLine { x: outline.r - outline.radius; y: outline.t }
-            PathArc { x: outline.r; y: outline.t + outline.radius; radiusX: outline.radius; radiusY: outline.radius }
-            PathLine { x: outline.r; y: outline.b - outline.radius }
-            PathArc { x: outline.r - outline.radius; y: outline.b; radiusX: outline.radius; radiusY: outline.radius }
-            PathLine { x: outline.l + outline.radius; y: outline.b }
-            PathArc { x: outline.l; y: outline.b - outline.radius; radiusX: outline.radius; radiusY: outline.radius }
-            PathLine { x: outline.l; y: outline.t + outline.radius }
-            PathArc { x: outline.l + outline.radius; y: outline.t; radiusX: outline.radius; radiusY: outline.radius }
-        }
+        lineWidth: 1.5
+        radius: 10
+        dashLength: 4
+        strokeColor: root.isTargetedForDrop ? TolvoTheme.accent : TolvoTheme.border
     }
 
     ColumnLayout {
