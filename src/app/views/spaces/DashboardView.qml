@@ -149,49 +149,31 @@ Item {
                         }
                     }
 
-                    ColumnLayout {
+                    EmptyState {
                         id: emptySidebar
                         objectName: "emptySidebar"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         // Only an answered list can say the account is empty; a failed one says why below.
                         visible: spaceList.count === 0 && root.appVM.storageService.hasLoadedSpaces
-                        spacing: 12
+                        color: "transparent"
+                        circled: false
+                        circleColor: TolvoTheme.textSecondary
+                        systemImage: "folder.badge.plus"
+                        title: "No Spaces Yet"
+                        titleSize: 13
+                        helpText: "Create a Space to organize your cloud files."
+                        helpSize: 11
+                        helpMargins: 16
 
-                        Item { Layout.fillHeight: true }
-                        SystemImage {
-                            Layout.alignment: Qt.AlignHCenter
-                            name: "folder.badge.plus"
-                            size: 32
-                            color: TolvoTheme.textSecondary
-                        }
-                        PlainText {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: "No Spaces Yet"
-                            font.pixelSize: 13
-                            font.weight: Font.Bold
-                            color: TolvoTheme.textPrimary
-                        }
-                        PlainText {
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 16
-                            Layout.rightMargin: 16
-                            text: "Create a Space to organize your cloud files."
-                            wrapMode: Text.WordWrap
-                            horizontalAlignment: Text.AlignHCenter
-                            font.pixelSize: 11
-                            color: TolvoTheme.textSecondary
-                        }
                         TolvoButton {
                             objectName: "createSpaceButton"
-                            Layout.alignment: Qt.AlignHCenter
                             text: "Create Space"
                             buttonStyle: "prominent"
                             tint: TolvoTheme.accent
                             controlSize: "small"
                             onClicked: root.showNewSpaceSheet()
                         }
-                        Item { Layout.fillHeight: true }
                     }
 
                     Item {
@@ -266,26 +248,16 @@ Item {
 
     Component {
         id: placeholder
-        Rectangle {
+        EmptyState {
             objectName: "detailPlaceholder"
-            color: TolvoTheme.background
-            ColumnLayout {
-                anchors.centerIn: parent
-                spacing: 12
-                SystemImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "folder.badge.plus"
-                    size: 40
-                    color: TolvoTheme.textSecondary
-                }
-                PlainText {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Select or create a Space to start uploading"
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: TolvoTheme.textSecondary
-                }
-            }
+            circled: false
+            circleColor: TolvoTheme.textSecondary
+            systemImage: "folder.badge.plus"
+            imageSize: 40
+            title: "Select or create a Space to start uploading"
+            titleSize: 13
+            titleWeight: Font.DemiBold
+            titleColor: TolvoTheme.textSecondary
         }
     }
 
