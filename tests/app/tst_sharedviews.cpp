@@ -69,6 +69,7 @@ Window {
             Badge { objectName: "badge"; text: "PUBLIC"; badgeColor: TolvoTheme.success }
             IconTile { objectName: "tile"; systemImage: "photo.fill" }
             GradientFill { width: 28; height: 28; radius: 8 }
+            DashedOutline { width: 60; height: 28; radius: 10; lineWidth: 1.5 }
             SystemImage { name: "cloud.fill"; size: 18; color: TolvoTheme.accent }
         }
         GlassCard { objectName: "card"; Layout.fillWidth: true; Layout.margins: 12
