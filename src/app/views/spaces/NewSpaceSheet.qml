@@ -5,7 +5,7 @@ import TolvoCloud
 
 // The sheet in which the user creates a Space. The service takes only the name; the description, the
 // retention and the public-link choice are collected for the form's sake and go nowhere.
-Popup {
+TolvoSheet {
     id: root
     objectName: "newSpaceSheet"
 
@@ -27,42 +27,18 @@ Popup {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
+    title: "Create New Space"
     width: 380
-    padding: 24
-    modal: true
-    dim: true
-    focus: true
-    // Escape is the Cancel button's key.
-    closePolicy: Popup.CloseOnEscape
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.2)
-    }
-
-    background: Rectangle {
-        color: TolvoTheme.windowBackground
-        radius: 10
-        border.width: 1
-        border.color: TolvoTheme.divider
-    }
 
     onOpened: nameField.field.forceActiveFocus()
 
-    contentItem: ColumnLayout {
+    // The form and its buttons.
+    ColumnLayout {
+        Layout.fillWidth: true
         spacing: 20
 
         Keys.onReturnPressed: root.createSpace()
         Keys.onEnterPressed: root.createSpace()
-
-        PlainText {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Create New Space"
-            font.pixelSize: 16
-            font.weight: Font.Bold
-            color: TolvoTheme.textPrimary
-        }
 
         ColumnLayout {
             Layout.fillWidth: true

@@ -1,0 +1,65 @@
+import QtQuick
+import TolvoCloud
+
+// Puts a fresh sheet (a TolvoSheet) on screen while `shown` is true and takes it off when `shown` turns
+// false. New `properties` replace the sheet on screen with a fresh one made with them. A sheet that
+// closes itself (its buttons, Escape) is gone and reports `dismissed`, for the owner to set `shown` back;
+// one taken off or replaced does not. Sheets open only once the presenter is in a window.
+//     SheetPresenter {
+//         shown: appVM.isPresentingNewSpaceSheet
+//         sheet: Component { NewSpaceSheet { appVM: root.appVM } }
+//         onDismissed: appVM.isPresentingNewSpaceSheet = false
+//     }
+Item {
+    id: root
+
+    property bool shown: false
+    property Component sheet
+    // The initial properties of each sheet made.
+    property var properties: ({})
+    // The sheet on screen, null while none is.
+    readonly property TolvoSheet current: presenting.current
+
+    signal dismissed()
+
+    // Applied a moment later, so that `shown` and `properties` bound to one value have both followed it.
+    function update() {
+        const old = presenting.current
+        if (old && (!shown || presenting.stale)) {
+            presenting.current = null
+            old.close()
+            old.destroy()
+        }
+        presenting.stale = false
+        if (!shown || presenting.current || !Window.window)
+            return
+        presenting.current = sheet.createObject(root, properties)
+        presenting.current.open()
+    }
+
+    onShownChanged: Qt.callLater(update)
+    onPropertiesChanged: {
+        presenting.stale = true
+        Qt.callLater(update)
+    }
+    Component.onCompleted: Qt.callLater(update)
+    Window.onWindowChanged: Qt.callLater(update)
+
+    // Only the sheet on screen is heard: one taken off or replaced is no longer current when it closes.
+    Connections {
+        target: presenting.current
+        function onClosed() {
+            const closing = presenting.current
+            presenting.current = null
+            closing.destroy()
+            root.dismissed()
+        }
+    }
+
+    QtObject {
+        id: presenting
+        property TolvoSheet current: null
+        // Whether the sheet on screen was made with earlier properties.
+        property bool stale: false
+    }
+}
