@@ -81,7 +81,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
         QVERIFY(present(
             f, spaceWithLink(shareURL.isValid() ? std::optional(shareURL.toString()) : std::nullopt)));
-        QCOMPARE(f.text("shareTitle"), "Share \"Client Deliverables\"");
+        QCOMPARE(f.text("sheetTitle"), "Share \"Client Deliverables\"");
         QCOMPARE(f.text("shareLinkText"), link);
         QCOMPARE(f.property("shareLinkText", "lineCount").toInt(), 1);
         QCOMPARE(f.property("shareLinkText", "truncated").toBool(), link.size() > 100);
@@ -168,7 +168,7 @@ private slots:
         other.id = QStringLiteral("space-2");
         other.name = QStringLiteral("Legal Briefs");
         f.app->presentShareSheet(other);
-        QTRY_COMPARE(f.text("shareTitle"), "Share \"Legal Briefs\"");
+        QTRY_COMPARE(f.text("sheetTitle"), "Share \"Legal Briefs\"");
         QCOMPARE(f.app->sharingSpace(), other);
 
         f.app->dismissShareSheet();

@@ -97,12 +97,9 @@ Item {
         backdropSource: tabView
     }
 
-    // Shown while the view model names a Space; closing it clears the name. Made once this view is
-    // complete, so the presenter has its view model before it first looks at its window.
-    Loader {
-        sourceComponent: ShareSpaceSheetPresenter {
-            appVM: root.appVM
-        }
+    // Shown while the view model names a Space; closing it clears the name.
+    ShareSpaceSheetPresenter {
+        appVM: root.appVM
     }
 
     UpdateDialogHost {

@@ -5,7 +5,7 @@ import TolvoCloud
 
 // The web link of one Space: shown, copied to the clipboard, opened in the browser. It shows the Space as
 // it was handed over; later changes of the Space do not reach an open sheet.
-Popup {
+TolvoSheet {
     id: root
     objectName: "shareSheet"
 
@@ -23,25 +23,10 @@ Popup {
         copiedReset.createObject(root)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
+    title: "Share \"" + space.name + "\""
+    systemImage: "globe"
+    tileSize: 44
     width: 460
-    padding: 24
-    modal: true
-    dim: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.2)
-    }
-
-    background: Rectangle {
-        color: TolvoTheme.windowBackground
-        radius: 10
-        border.width: 1
-        border.color: TolvoTheme.divider
-    }
 
     Component {
         id: copiedReset
@@ -55,123 +40,95 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 20
-
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        PlainText {
+            text: "Space Web Link"
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            color: TolvoTheme.textSecondary
+        }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
-            IconTile {
-                size: 44
-                cornerRadius: 10
-                fillColor: TolvoTheme.accent
-                fillOpacity: 0.12
-                systemImage: "globe"
-                symbolSize: 20
-                symbolColor: TolvoTheme.accent
-            }
-            PlainText {
-                objectName: "shareTitle"
+            spacing: 8
+            Rectangle {
                 Layout.fillWidth: true
-                text: "Share \"" + root.space.name + "\""
-                textFormat: Text.PlainText
-                font.pixelSize: 16
-                font.weight: Font.Bold
-                color: TolvoTheme.textPrimary
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            }
-        }
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 6
-            PlainText {
-                text: "Space Web Link"
-                font.pixelSize: 11
-                font.weight: Font.Bold
-                color: TolvoTheme.textSecondary
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                Rectangle {
-                    Layout.fillWidth: true
-                    implicitHeight: linkText.implicitHeight + 16
-                    radius: 6
-                    color: TolvoTheme.textBackground
-                    border.width: 1
-                    border.color: TolvoTheme.border
-                    clip: true
-                    PlainText {
-                        id: linkText
-                        objectName: "shareLinkText"
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: 10
-                        width: parent.width - 20
-                        text: root.link
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        font.family: "monospace"
-                        color: TolvoTheme.textPrimary
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                }
-                TolvoButton {
-                    objectName: "shareCopyButton"
-                    text: root.isCopied ? "Copied!" : "Copy"
-                    systemImage: root.isCopied ? "checkmark" : "doc.on.doc"
-                    buttonStyle: "prominent"
-                    tint: root.isCopied ? TolvoTheme.success : TolvoTheme.accent
-                    fontSize: 12
-                    fontWeight: Font.DemiBold
-                    minimumLabelWidth: 70
-                    Behavior on tint {
-                        ColorAnimation { duration: 200 }
-                    }
-                    onClicked: root.copyLink()
+                implicitHeight: linkText.implicitHeight + 16
+                radius: 6
+                color: TolvoTheme.textBackground
+                border.width: 1
+                border.color: TolvoTheme.border
+                clip: true
+                PlainText {
+                    id: linkText
+                    objectName: "shareLinkText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 10
+                    width: parent.width - 20
+                    text: root.link
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.family: "monospace"
+                    color: TolvoTheme.textPrimary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
             }
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 12
             TolvoButton {
-                objectName: "shareOpenButton"
-                visible: ViewSupport.isWebURL(root.link)
-                text: "Open in Browser"
-                systemImage: "arrow.up.right.square"
-                buttonStyle: "bordered"
+                objectName: "shareCopyButton"
+                text: root.isCopied ? "Copied!" : "Copy"
+                systemImage: root.isCopied ? "checkmark" : "doc.on.doc"
+                buttonStyle: "prominent"
+                tint: root.isCopied ? TolvoTheme.success : TolvoTheme.accent
                 fontSize: 12
-                onClicked: ViewSupport.openURL(root.link)
-            }
-            Item { Layout.fillWidth: true }
-            TolvoButton {
-                objectName: "shareDoneButton"
-                text: "Done"
-                buttonStyle: "bordered"
-                onClicked: root.close()
+                fontWeight: Font.DemiBold
+                minimumLabelWidth: 70
+                Behavior on tint {
+                    ColorAnimation { duration: 200 }
+                }
+                onClicked: root.copyLink()
             }
         }
+    }
 
-        Divider { Layout.fillWidth: true }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        TolvoButton {
+            objectName: "shareOpenButton"
+            visible: ViewSupport.isWebURL(root.link)
+            text: "Open in Browser"
+            systemImage: "arrow.up.right.square"
+            buttonStyle: "bordered"
+            fontSize: 12
+            onClicked: ViewSupport.openURL(root.link)
+        }
+        Item { Layout.fillWidth: true }
+        TolvoButton {
+            objectName: "shareDoneButton"
+            text: "Done"
+            buttonStyle: "bordered"
+            onClicked: root.close()
+        }
+    }
 
-        RowLayout {
+    Divider { Layout.fillWidth: true }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        SystemImage {
+            name: "checkmark.shield.fill"
+            size: 12
+            color: TolvoTheme.success
+        }
+        PlainText {
             Layout.fillWidth: true
-            spacing: 6
-            SystemImage {
-                name: "checkmark.shield.fill"
-                size: 12
-                color: TolvoTheme.success
-            }
-            PlainText {
-                Layout.fillWidth: true
-                text: "To share with others, copy a file's link. Recipients don't need a Tolvo account or app."
-                font.pixelSize: 11
-                color: TolvoTheme.textSecondary
-                wrapMode: Text.WordWrap
-            }
+            text: "To share with others, copy a file's link. Recipients don't need a Tolvo account or app."
+            font.pixelSize: 11
+            color: TolvoTheme.textSecondary
+            wrapMode: Text.WordWrap
         }
     }
 }
