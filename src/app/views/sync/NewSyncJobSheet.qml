@@ -5,9 +5,8 @@ import TolvoCloud
 
 // The sheet "New Folder Sync Job": a local folder, an optional name, the target Space and the schedule.
 // "Start Syncing" adds the job (which runs once at once) and closes the sheet.
-Dialog {
+TolvoSheet {
     id: root
-    header: null // the style's title text reads markup; the sheet draws its own
 
     required property AppViewModel appVM
 
@@ -50,171 +49,129 @@ Dialog {
     }
 
     objectName: "newSyncJobSheet"
-    modal: true
-    dim: true
-    anchors.centerIn: Overlay.overlay
+    title: "New Folder Sync Job"
+    subtitle: "Automatically sync files from a local folder to a Tolvo Space."
+    systemImage: "arrow.triangle.2.circlepath"
+    symbolSize: 18
     width: 440
-    padding: 24
-    closePolicy: Popup.CloseOnEscape
-    focus: true
+    borderColor: TolvoTheme.faded("black", 0.12)
+    dimColor: TolvoTheme.faded("black", 0.5)
     onAboutToShow: preselectFirstSpace()
 
-    background: Rectangle {
-        color: TolvoTheme.windowBackground
-        radius: 10
-        border.width: 1
-        border.color: TolvoTheme.faded("black", 0.12)
+    // Return is the sheet's default action.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.opened && root.hasFolder
+        onActivated: root.startSyncing()
     }
 
-    contentItem: ColumnLayout {
-        spacing: 20
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 14
 
-        // Return is the sheet's default action.
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            enabled: root.opened && root.hasFolder
-            onActivated: root.startSyncing()
-        }
-
-        RowLayout {
+        FormField {
             Layout.fillWidth: true
-            spacing: 12
-            IconTile {
-                size: 40
-                cornerRadius: 10
-                fillColor: TolvoTheme.accent
-                fillOpacity: 0.12
-                systemImage: "arrow.triangle.2.circlepath"
-                symbolSize: 18
-                symbolColor: TolvoTheme.accent
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                PlainText {
-                    text: "New Folder Sync Job"
-                    font.pixelSize: 16
-                    font.weight: Font.Bold
-                    color: TolvoTheme.textPrimary
-                }
-                PlainText {
-                    Layout.fillWidth: true
-                    text: "Automatically sync files from a local folder to a Tolvo Space."
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 12
-                    color: TolvoTheme.textSecondary
-                }
-            }
-        }
+            label: "Local Folder"
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 14
+            Rectangle {
+                width: parent.width
+                implicitHeight: folderRow.implicitHeight + 16
+                radius: 6
+                color: TolvoTheme.textBackground
+                border.width: 1
+                border.color: TolvoTheme.border
+                clip: true
 
-            FormField {
-                Layout.fillWidth: true
-                label: "Local Folder"
-
-                Rectangle {
-                    width: parent.width
-                    implicitHeight: folderRow.implicitHeight + 16
-                    radius: 6
-                    color: TolvoTheme.textBackground
-                    border.width: 1
-                    border.color: TolvoTheme.border
-                    clip: true
-
-                    RowLayout {
-                        id: folderRow
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        spacing: 8
-                        PlainText {
-                            objectName: "folderText"
-                            Layout.fillWidth: true
-                            text: root.hasFolder ? ViewSupport.localPath(root.selectedFolderURL)
-                                                 : "No folder selected"
-                            elide: Text.ElideMiddle
-                            maximumLineCount: 1
-                            font.pixelSize: 12
-                            color: root.hasFolder ? TolvoTheme.textPrimary : TolvoTheme.textSecondary
-                        }
-                        TolvoButton {
-                            objectName: "browseButton"
-                            text: "Browse..."
-                            onClicked: root.chooseFolder()
-                        }
+                RowLayout {
+                    id: folderRow
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 8
+                    PlainText {
+                        objectName: "folderText"
+                        Layout.fillWidth: true
+                        text: root.hasFolder ? ViewSupport.localPath(root.selectedFolderURL)
+                                             : "No folder selected"
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        font.pixelSize: 12
+                        color: root.hasFolder ? TolvoTheme.textPrimary : TolvoTheme.textSecondary
+                    }
+                    TolvoButton {
+                        objectName: "browseButton"
+                        text: "Browse..."
+                        onClicked: root.chooseFolder()
                     }
                 }
             }
+        }
 
-            FormTextField {
-                id: jobNameField
-                objectName: "jobNameField"
-                field.objectName: "jobNameInput"
-                Layout.fillWidth: true
-                label: "Sync Job Name"
-                placeholderText: "e.g. Work Documents Sync"
-                fontSize: 12
-                text: root.jobName
+        FormTextField {
+            id: jobNameField
+            objectName: "jobNameField"
+            field.objectName: "jobNameInput"
+            Layout.fillWidth: true
+            label: "Sync Job Name"
+            placeholderText: "e.g. Work Documents Sync"
+            fontSize: 12
+            text: root.jobName
 
-                Connections {
-                    target: jobNameField.field
-                    function onTextEdited() { root.jobName = jobNameField.text }
-                }
-            }
-
-            FormField {
-                Layout.fillWidth: true
-                label: "Target Tolvo Space"
-
-                TolvoPicker {
-                    objectName: "spacePicker"
-                    Accessible.name: "Target Tolvo Space: " + displayText
-                    width: parent.width
-                    model: root.spaces
-                    textRole: "name"
-                    // Follows the list while the sheet is open; an id it no longer holds shows nothing.
-                    currentIndex: {
-                        root.spaces.count // looked up again as the list changes
-                        return root.spaces.indexOf(root.selectedSpaceId)
-                    }
-                    onActivated: index => root.selectedSpaceId = root.spaces.get(index).id
-                }
-            }
-
-            FormField {
-                Layout.fillWidth: true
-                label: "Sync Frequency"
-
-                TolvoPicker {
-                    objectName: "frequencyPicker"
-                    Accessible.name: "Sync Frequency: " + displayText
-                    width: parent.width
-                    model: ViewSupport.syncFrequencies
-                    currentIndex: root.frequency
-                    onActivated: index => root.frequency = index
-                }
+            Connections {
+                target: jobNameField.field
+                function onTextEdited() { root.jobName = jobNameField.text }
             }
         }
 
-        RowLayout {
+        FormField {
             Layout.fillWidth: true
-            spacing: 12
-            TolvoButton {
-                objectName: "cancelButton"
-                text: "Cancel"
-                onClicked: root.close()
+            label: "Target Tolvo Space"
+
+            TolvoPicker {
+                objectName: "spacePicker"
+                Accessible.name: "Target Tolvo Space: " + displayText
+                width: parent.width
+                model: root.spaces
+                textRole: "name"
+                // Follows the list while the sheet is open; an id it no longer holds shows nothing.
+                currentIndex: {
+                    root.spaces.count // looked up again as the list changes
+                    return root.spaces.indexOf(root.selectedSpaceId)
+                }
+                onActivated: index => root.selectedSpaceId = root.spaces.get(index).id
             }
-            Item { Layout.fillWidth: true }
-            TolvoButton {
-                objectName: "startSyncingButton"
-                text: "Start Syncing"
-                buttonStyle: "prominent"
-                tint: TolvoTheme.accent
-                enabled: root.hasFolder
-                onClicked: root.startSyncing()
+        }
+
+        FormField {
+            Layout.fillWidth: true
+            label: "Sync Frequency"
+
+            TolvoPicker {
+                objectName: "frequencyPicker"
+                Accessible.name: "Sync Frequency: " + displayText
+                width: parent.width
+                model: ViewSupport.syncFrequencies
+                currentIndex: root.frequency
+                onActivated: index => root.frequency = index
             }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        TolvoButton {
+            objectName: "cancelButton"
+            text: "Cancel"
+            onClicked: root.close()
+        }
+        Item { Layout.fillWidth: true }
+        TolvoButton {
+            objectName: "startSyncingButton"
+            text: "Start Syncing"
+            buttonStyle: "prominent"
+            tint: TolvoTheme.accent
+            enabled: root.hasFolder
+            onClicked: root.startSyncing()
         }
     }
 }

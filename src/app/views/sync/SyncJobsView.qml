@@ -12,18 +12,8 @@ Rectangle {
 
     readonly property FolderSyncService syncService: appVM.syncService
     readonly property ValueListModel jobs: syncService.jobsModel
+    // While true the new-job sheet is on screen, a fresh one with its initial state each time.
     property bool isPresentingNewJobSheet: false
-    // The sheet on screen, or null.
-    property NewSyncJobSheet newJobSheet: null
-
-    // A fresh sheet with its initial state for each presentation.
-    function presentNewJobSheet() {
-        if (isPresentingNewJobSheet)
-            return
-        isPresentingNewJobSheet = true
-        newJobSheet = newJobSheetComponent.createObject(root)
-        newJobSheet.open()
-    }
 
     color: TolvoTheme.background
 
@@ -55,7 +45,7 @@ Rectangle {
                 fontWeight: Font.DemiBold
                 buttonStyle: "prominent"
                 tint: TolvoTheme.accent
-                onClicked: root.presentNewJobSheet()
+                onClicked: root.isPresentingNewJobSheet = true
             }
         }
 
@@ -94,20 +84,16 @@ Rectangle {
                 buttonStyle: "prominent"
                 controlSize: "regular"
                 tint: TolvoTheme.accent
-                onClicked: root.presentNewJobSheet()
+                onClicked: root.isPresentingNewJobSheet = true
             }
         }
     }
 
-    Component {
-        id: newJobSheetComponent
-        NewSyncJobSheet {
-            appVM: root.appVM
-            onClosed: {
-                root.isPresentingNewJobSheet = false
-                root.newJobSheet = null
-                destroy()
-            }
+    SheetPresenter {
+        shown: root.isPresentingNewJobSheet
+        sheet: Component {
+            NewSyncJobSheet { appVM: root.appVM }
         }
+        onDismissed: root.isPresentingNewJobSheet = false
     }
 }
