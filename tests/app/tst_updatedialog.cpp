@@ -91,14 +91,14 @@ private slots:
         QTRY_COMPARE(openDialogs(f).size(), 1);
         QCOMPARE(f.text("updateText"), text);
         QCOMPARE(f.property("updateText", "textFormat").toInt(), int(Qt::PlainText));
-        QCOMPARE(f.property("updateIcon", "systemImage").toString(), symbol);
-        QCOMPARE(f.property("updateIcon", "symbolColor").value<QColor>(), tint);
+        QCOMPARE(f.property("sheetTile", "systemImage").toString(), symbol);
+        QCOMPARE(f.property("sheetTile", "symbolColor").value<QColor>(), tint);
         QVERIFY(f.item("closeButton")->isVisible());
         QCOMPARE(f.item("openDownloadButton")->isVisible(), download);
 
         QVERIFY(f.click(f.item("closeButton")));
         QTRY_VERIFY(!f.object("updateDialog"));
-        QVERIFY(!f.evaluate("dialog").value<QObject *>());
+        QVERIFY(!f.evaluate("current").value<QObject *>());
     }
 
     // "Open Download Page" (also the default, Return) hands the feed's page to the browser and closes.
@@ -168,9 +168,9 @@ private slots:
         f.server.setStaticRoute(feedPath, 200, feed("99.0"));
         f.app->checkForUpdates();
         QVERIFY(finished.wait());
+        QTRY_VERIFY(f.text("updateText").startsWith("TolvoCloud 99.0 is available."));
         QTRY_COMPARE(f.root()->findChildren<QObject *>("updateDialog").size(), 1);
         QCOMPARE(openDialogs(f).size(), 1);
-        QVERIFY(f.text("updateText").startsWith("TolvoCloud 99.0 is available."));
 
         QTest::keyClick(f.window(), Qt::Key_Escape);
         QTRY_VERIFY(!f.object("updateDialog"));
