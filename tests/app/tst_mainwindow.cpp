@@ -127,7 +127,7 @@ private slots:
 
         QVERIFY(f.click(f.item("newSpaceButton")));
         QTRY_VERIFY(f.item("newSpaceName") && f.property("newSpaceSheet", "opened").toBool());
-        QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), "ab"));
+        QVERIFY(f.type(f.item("newSpaceNameInput"), "ab"));
         QTest::keyClick(f.window(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(quit.size(), 2);
         QCOMPARE(f.text("newSpaceName"), "ab");

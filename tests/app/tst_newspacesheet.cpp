@@ -45,7 +45,7 @@ private slots:
             QVERIFY(!f.property("newSpacePublic", "checked").toBool());
             QVERIFY(!f.item("newSpaceCreate")->isEnabled());
 
-            QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), "Draft"));
+            QVERIFY(f.type(f.item("newSpaceNameInput"), "Draft"));
             QVERIFY(f.click(f.item("newSpacePublic")));
             f.object("newSpaceExpiry")->setProperty("currentIndex", 3);
             QVERIFY(f.click(f.item("newSpaceCancel")));
@@ -108,8 +108,8 @@ private slots:
         QTRY_COMPARE(f.app->storageService()->spaces().size(), 1);
         QVERIFY(open(f));
         const QString name = QStringLiteral(" Client Deliverables ");
-        QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), name));
-        QVERIFY(f.type(f.item("newSpaceDescription")->property("field").value<QQuickItem *>(), "Contracts"));
+        QVERIFY(f.type(f.item("newSpaceNameInput"), name));
+        QVERIFY(f.type(f.item("newSpaceDescriptionInput"), "Contracts"));
         QVERIFY(f.click(f.item("newSpacePublic")));
         QVERIFY(f.click(f.item("newSpaceExpiry")));
         QTRY_VERIFY(f.item("pickerEntry:7 Days"));
@@ -146,7 +146,7 @@ private slots:
         ViewFixture f;
         QTRY_COMPARE(f.app->storageService()->spaces().size(), 1);
         QVERIFY(open(f));
-        QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), "Kept to myself"));
+        QVERIFY(f.type(f.item("newSpaceNameInput"), "Kept to myself"));
         if (how == "cancel")
             QVERIFY(f.click(f.item("newSpaceCancel")));
         else if (how == "escape")
@@ -177,7 +177,7 @@ private slots:
         Fault drop;
         drop.closeConnection = true;
         f.server.setFault("POST", spacePath, drop);
-        QVERIFY(f.type(f.item("newSpaceName")->property("field").value<QQuickItem *>(), "Archive"));
+        QVERIFY(f.type(f.item("newSpaceNameInput"), "Archive"));
         QVERIFY(f.click(f.item("newSpaceCreate")));
         QTRY_VERIFY(!f.object("newSpaceSheet"));
         QTRY_VERIFY(f.app->storageService()->lastError());

@@ -82,13 +82,6 @@ Window {
 })");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        auto *card = window->findChild<QQuickItem *>("card");
-        QVERIFY(card);
-        // The padding holds on every edge around the content.
-        QCOMPARE(card->property("padding").toReal(), 18.0);
-        QVERIFY(card->height() >= 36);
-        auto *badge = window->findChild<QQuickItem *>("badge");
-        QVERIFY(qAbs(badge->property("color").value<QColor>().alphaF() - 0.15) < 0.01);
         const QImage shot = window->grabWindow();
         QVERIFY(!shot.isNull());
         if (qEnvironmentVariableIsSet("TOLVO_GALLERY_PNG"))

@@ -85,14 +85,16 @@ private slots:
         QCOMPARE(f.text("shareLinkText"), link);
         QCOMPARE(f.property("shareLinkText", "lineCount").toInt(), 1);
         QCOMPARE(f.property("shareLinkText", "truncated").toBool(), link.size() > 100);
-        QVERIFY(f.item("shareCopyButton")->property("contentItem").value<QQuickItem *>()->width() >= 70);
         QCOMPARE(f.item("shareOpenButton")->isVisible(), openable);
         QCOMPARE(f.text("shareCopyButton"), "Copy");
         QCOMPARE(f.property("shareCopyButton", "tint").value<QColor>(), QColor("#0EA5E9"));
+        const qreal copyWidth = f.item("shareCopyButton")->width();
 
         QVERIFY(f.click(f.item("shareCopyButton")));
         QCOMPARE(QGuiApplication::clipboard()->text(), link);
         QCOMPARE(f.text("shareCopyButton"), "Copied!");
+        // The link beside it stays put.
+        QCOMPARE(f.item("shareCopyButton")->width(), copyWidth);
         QCOMPARE(f.property("shareCopyButton", "systemImage").toString(), "checkmark");
         QTRY_COMPARE(f.property("shareCopyButton", "tint").value<QColor>(), QColor("#10B981"));
 

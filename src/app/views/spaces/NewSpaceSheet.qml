@@ -47,6 +47,7 @@ TolvoSheet {
             FormTextField {
                 id: nameField
                 objectName: "newSpaceName"
+                field.objectName: "newSpaceNameInput"
                 Layout.fillWidth: true
                 label: "Space Name"
                 placeholderText: "e.g. Client Deliverables, Legal Briefs"
@@ -55,6 +56,7 @@ TolvoSheet {
             FormTextField {
                 id: descriptionField
                 objectName: "newSpaceDescription"
+                field.objectName: "newSpaceDescriptionInput"
                 Layout.fillWidth: true
                 label: "Description (Optional)"
                 placeholderText: "What goes inside this space?"
