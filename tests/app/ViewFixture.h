@@ -71,7 +71,7 @@ private:
 };
 
 // Finding repeated items (list rows and their parts) through the visual tree, which holds the list
-// delegates that QObject parenthood misses.
+// delegates that QObject parenthood misses. A row's menu is objectOf(row, name).
 
 // The visible items named `objectName` below `under`, top to bottom.
 inline QList<QQuickItem *> itemsInOrder(QQuickItem *under, const QString &objectName)
@@ -94,18 +94,9 @@ inline QList<QQuickItem *> itemsInOrder(QQuickItem *under, const QString &object
     return found;
 }
 
-// The first item named `objectName` inside `row`, nearest first, visible or not; nullptr when there is
-// none.
+// The item named `objectName` in `row`, as objectOf() finds it: nearest first, visible or not, its menu's
+// entries included; nullptr when there is none.
 inline QQuickItem *partOf(QQuickItem *row, const QString &objectName)
 {
-    QList<QQuickItem *> pending;
-    if (row)
-        pending.append(row->childItems());
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == objectName)
-            return item;
-        pending.append(item->childItems());
-    }
-    return nullptr;
+    return qobject_cast<QQuickItem *>(objectOf(row, objectName));
 }

@@ -109,15 +109,13 @@ QQuickItem *ViewHost::rootItem() const
     return m_window ? m_window->contentItem() : nullptr;
 }
 
-QObject *ViewHost::find(const QString &objectName) const
+QObject *objectOf(QQuickItem *under, const QString &objectName)
 {
-    if (!m_window)
+    if (!under)
         return nullptr;
-    if (m_root && m_root->objectName() == objectName)
-        return m_root;
     // Breadth first over the visual tree, which holds what QObject parenthood misses (delegates,
     // popups' contents in the overlay); each item's non-visual children (popups, timers) as well.
-    QList<QQuickItem *> pending{m_window->contentItem()};
+    QList<QQuickItem *> pending = under->childItems();
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
         if (item->objectName() == objectName)
@@ -128,6 +126,17 @@ QObject *ViewHost::find(const QString &objectName) const
         }
         pending.append(item->childItems());
     }
+    return under->findChild<QObject *>(objectName);
+}
+
+QObject *ViewHost::find(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    if (m_root && m_root->objectName() == objectName)
+        return m_root;
+    if (QObject *found = objectOf(m_window->contentItem(), objectName))
+        return found;
     return m_root ? m_root->findChild<QObject *>(objectName) : nullptr;
 }
 

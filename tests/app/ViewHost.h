@@ -14,6 +14,12 @@ class QQuickItem;
 class QQmlComponent;
 class QQuickWindow;
 
+// The first object named `objectName` below `under`, nearest first, visible or not: the items of the
+// visual tree (which holds list delegates and popups' contents) with their popups and other non-visual
+// children, then the rest of `under`'s QObject tree (which holds a menu's entries); nullptr when there
+// is none.
+QObject *objectOf(QQuickItem *under, const QString &objectName);
+
 // One view of the TolvoCloud module on screen: an engine that finds the module, the view created from
 // its resource URL with the view model as its `appVM`, in a window of a given size. Works under the
 // offscreen platform; the software backend renders it for grab().
@@ -39,8 +45,7 @@ public:
     QObject *rootObject() const { return m_root; }
     QQuickItem *rootItem() const;
 
-    // The first item, popup or other object with that objectName: the window's items (popups'
-    // contents and list delegates included) and their QObject children.
+    // The first item, popup or other object with that objectName: the root, then objectOf() the window.
     QObject *find(const QString &objectName) const;
 
     // The items of the window (popups' contents and those inside controls included) that draw a text in

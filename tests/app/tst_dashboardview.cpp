@@ -178,18 +178,18 @@ private slots:
 
         QQuickItem *row = spaceRows(f).at(1);
         QVERIFY(f.rightClick(row));
-        QObject *menu = row->findChild<QObject *>("spaceContextMenu");
+        QObject *menu = objectOf(row, "spaceContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
-        QVERIFY(f.click(menu->findChild<QQuickItem *>("deleteSpaceItem")));
+        QVERIFY(f.click(partOf(row, "deleteSpaceItem")));
         QTRY_COMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox"}));
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 1);
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").at(0).queryValue("id"), old);
 
         row = spaceRows(f).at(0);
         QVERIFY(f.rightClick(row));
-        menu = row->findChild<QObject *>("spaceContextMenu");
+        menu = objectOf(row, "spaceContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
-        QVERIFY(f.click(menu->findChild<QQuickItem *>("deleteSpaceItem")));
+        QVERIFY(f.click(partOf(row, "deleteSpaceItem")));
         QTRY_VERIFY(f.item("emptySidebar")->isVisible());
         QTRY_VERIFY(f.item("detailPlaceholder"));
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/space").size(), 2);
@@ -375,7 +375,7 @@ private slots:
 
         QQuickItem *row = spaceRows(f).at(2);
         QTest::keyClick(f.window(), Qt::Key_Menu);
-        QObject *menu = row->findChild<QObject *>("spaceContextMenu");
+        QObject *menu = objectOf(row, "spaceContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
         QTest::keyClick(f.window(), Qt::Key_Down);
         QTest::keyClick(f.window(), Qt::Key_Return);

@@ -147,7 +147,7 @@ private slots:
         QTRY_VERIFY(f.item("jobRow_" + job.id));
         QTRY_COMPARE(f.server.files(photos).size(), 1);
         QCOMPARE(f.server.files(photos).first().name, "report.txt");
-        QTRY_VERIFY(f.item("jobRow_" + job.id)->findChild<QQuickItem *>("successStatus")->isVisible());
+        QTRY_VERIFY(partOf(f.item("jobRow_" + job.id), "successStatus")->isVisible());
     }
 
     void namesTheJob_data()

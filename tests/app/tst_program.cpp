@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/TolvoCloudApp.h"
 #include "app/TolvoQml.h"
+#include "app/ViewHost.h"
 #include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
@@ -78,7 +79,7 @@ private slots:
         QCOMPARE(window->minimumSize(), QSize(780, 540));
         QVERIFY(window->isVisible());
         QCOMPARE(program.appViewModel()->selectedTab(), AppViewModel::TabItem::spaces);
-        QCOMPARE(window->findChild<QObject *>("tabBar")->property("currentIndex").toInt(), 0);
+        QCOMPARE(objectOf(window->contentItem(), "tabBar")->property("currentIndex").toInt(), 0);
         QTRY_COMPARE(program.appViewModel()->storageService()->spaces().size(), 1);
 
         QTimer::singleShot(0, window, &QWindow::close);

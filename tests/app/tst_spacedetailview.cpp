@@ -248,9 +248,9 @@ private slots:
 
         QQuickItem *secondRow = itemsInOrder(f.root(), "fileRow").at(1);
         QVERIFY(f.rightClick(secondRow));
-        QObject *menu = secondRow->findChild<QObject *>("fileContextMenu");
+        QObject *menu = objectOf(secondRow, "fileContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
-        QVERIFY(f.click(menu->findChild<QQuickItem *>("copyShareLinkItem")));
+        QVERIFY(f.click(partOf(secondRow, "copyShareLinkItem")));
         QCOMPARE(clipboard->text(), files.at(1).share_url);
         QTRY_VERIFY(!menu->property("visible").toBool());
 
@@ -261,9 +261,9 @@ private slots:
 
         QQuickItem *lastRow = itemsInOrder(f.root(), "fileRow").at(0);
         QVERIFY(f.rightClick(lastRow));
-        menu = lastRow->findChild<QObject *>("fileContextMenu");
+        menu = objectOf(lastRow, "fileContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());
-        QVERIFY(f.click(menu->findChild<QQuickItem *>("deleteFileItem")));
+        QVERIFY(f.click(partOf(lastRow, "deleteFileItem")));
         QTRY_VERIFY(f.item("emptyDropZone")->isVisible());
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").size(), 2);
         QCOMPARE(f.server.requests("DELETE", "/api/desktop/files").at(1).queryValue("id"), files.at(1).id);

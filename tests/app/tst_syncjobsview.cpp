@@ -56,15 +56,10 @@ class TestSyncJobsView : public QObject {
 
     static QString row(const QString &jobId) { return QStringLiteral("jobRow_") + jobId; }
 
-    // An element of one job's row (its menu included).
-    static QObject *rowObject(ViewFixture &f, const QString &jobId, const QString &objectName)
-    {
-        QQuickItem *rowItem = f.item(row(jobId));
-        return rowItem ? rowItem->findChild<QObject *>(objectName) : nullptr;
-    }
+    // A part of one job's row (its menu's entries included).
     static QQuickItem *inRow(ViewFixture &f, const QString &jobId, const QString &objectName)
     {
-        return qobject_cast<QQuickItem *>(rowObject(f, jobId, objectName));
+        return partOf(f.item(row(jobId)), objectName);
     }
     static QVariant rowProperty(ViewFixture &f, const QString &jobId, const QString &objectName,
                                 const char *name)
@@ -194,7 +189,7 @@ private slots:
         QCOMPARE(f.app->syncService()->statusFor("job-2").kind(), SyncStatus::Kind::idle);
 
         QVERIFY(f.rightClick(inRow(f, "job-2", "jobName")));
-        QTRY_VERIFY(rowObject(f, "job-2", "jobContextMenu")->property("opened").toBool());
+        QTRY_VERIFY(objectOf(f.item(row("job-2")), "jobContextMenu")->property("opened").toBool());
         QVERIFY(f.click(inRow(f, "job-2", "menuSyncNow")));
         // The folder is gone: the run ends at once with its reason, in red, in that row only.
         QTRY_VERIFY(inRow(f, "job-2", "errorStatus")->isVisible());
@@ -315,7 +310,7 @@ private slots:
         QVERIFY(f.show("SyncJobsView", {860, 580}));
 
         QVERIFY(f.rightClick(inRow(f, "job-1", "jobPath")));
-        QTRY_VERIFY(rowObject(f, "job-1", "jobContextMenu")->property("opened").toBool());
+        QTRY_VERIFY(objectOf(f.item(row("job-1")), "jobContextMenu")->property("opened").toBool());
         QVERIFY(f.click(inRow(f, "job-1", "menuDelete")));
         QTRY_VERIFY(!f.item(row("job-1")));
         QVERIFY(f.item(row("job-2")));

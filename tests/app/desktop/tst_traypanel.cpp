@@ -4,6 +4,7 @@
 #include "app/AppFixture.h"
 #include "app/MenuBarExtra.h"
 #include "app/TolvoCloudApp.h"
+#include "app/ViewFixture.h"
 #include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "platform/TokenSource.h"
@@ -132,7 +133,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(program.iconInTheTray(), 10000);
         QVERIFY(program.openPanelFromTheTray());
         QQuickWindow *panel = program.tray()->panel();
-        QQuickItem *dropZone = panel->findChild<QQuickItem *>(QStringLiteral("dropZone"));
+        QQuickItem *dropZone = partOf(panel->contentItem(), QStringLiteral("dropZone"));
         QVERIFY(dropZone);
         const QPoint target = centreOnScreen(dropZone);
         QVERIFY2(!QRect(sourceCentre - QPoint(80, 60), QSize(160, 120)).contains(target),
