@@ -4,10 +4,14 @@
 // temporary folder, no legacy state file, the built-in update feed replaced by one on the service.
 #include "app/AppViewModel.h"
 #include "cloud/CloudFixture.h"
+#include "platform/Preferences.h"
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
 #include "support/TestFiles.h"
+#include "transfer/FolderSyncService.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -50,6 +54,17 @@ struct AppFixture {
     {
         writeFile(dir.filePath(name), content);
         return QUrl::fromLocalFile(dir.filePath(name));
+    }
+
+    // Sync jobs stored the way a saved list comes back at start, then loaded.
+    void storeSyncJobs(const QList<SyncJob> &jobs)
+    {
+        QJsonArray array;
+        for (const SyncJob &job : jobs)
+            array.append(job.toJson());
+        Preferences(dir.filePath(QStringLiteral("prefs")))
+            .setData(FolderSyncService::storageKey, QJsonDocument(array).toJson());
+        app->syncService()->loadJobs();
     }
 
     void slowUploads(int ms)

@@ -7,7 +7,6 @@
 #include "transfer/FolderSyncService.h"
 #include "transfer/SyncFixture.h"
 
-#include <QJsonArray>
 #include <QtTest>
 
 namespace {
@@ -19,17 +18,7 @@ const QColor red("#FF3B30");
 class TestSyncJobsView : public QObject {
     Q_OBJECT
 
-    // Jobs stored the way a saved list comes back at start; each id is "job-<n>".
-    static void storeJobs(ViewFixture &f, const QList<SyncJob> &jobs)
-    {
-        QJsonArray array;
-        for (const SyncJob &job : jobs)
-            array.append(job.toJson());
-        Preferences(f.dir.filePath(QStringLiteral("prefs")))
-            .setData(FolderSyncService::storageKey, QJsonDocument(array).toJson());
-        f.app->syncService()->loadJobs();
-    }
-
+    // A job to the fixture's Space, its id "job-<n>".
     static SyncJob job(ViewFixture &f, int n, const QString &folder, bool enabled = true,
                        SyncFrequency frequency = SyncFrequency::hourly)
     {
@@ -124,7 +113,7 @@ private slots:
         stored.totalFilesSynced = filesSynced;
         if (synced)
             stored.lastSyncTimestamp = Iso8601::format(QDateTime::currentDateTimeUtc().addSecs(-180));
-        storeJobs(f, {stored});
+        f.storeSyncJobs({stored});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
 
         QVERIFY(f.item("jobsList")->isVisible());
@@ -149,7 +138,7 @@ private slots:
     void disabledJobIsQuietButItsMenuRunsIt()
     {
         ViewFixture f;
-        storeJobs(f, {job(f, 1, folderWith(f, "On", {})), job(f, 2, f.dir.filePath("Gone"), false)});
+        f.storeSyncJobs({job(f, 1, folderWith(f, "On", {})), job(f, 2, f.dir.filePath("Gone"), false)});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
 
         QColor onFill = accent;
@@ -204,7 +193,7 @@ private slots:
     void runShowsItsProgress()
     {
         ViewFixture f;
-        storeJobs(f, {job(f, 1, folderWith(f, "Work", {"a.txt", "b.txt"})),
+        f.storeSyncJobs({job(f, 1, folderWith(f, "Work", {"a.txt", "b.txt"})),
                       job(f, 2, f.dir.filePath("Elsewhere"), false)});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         f.slowUploads(300);
@@ -252,7 +241,7 @@ private slots:
     void deletingARunningJob()
     {
         ViewFixture f;
-        storeJobs(f, {job(f, 1, folderWith(f, "Work", {"a.txt"}))});
+        f.storeSyncJobs({job(f, 1, folderWith(f, "Work", {"a.txt"}))});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         f.slowUploads(500);
 
@@ -274,7 +263,7 @@ private slots:
     void switchFlipsTheStoredJob()
     {
         ViewFixture f;
-        storeJobs(f, {job(f, 1, folderWith(f, "Work", {"a.txt"}), false)});
+        f.storeSyncJobs({job(f, 1, folderWith(f, "Work", {"a.txt"}), false)});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         FolderSyncService *sync = f.app->syncService();
 
@@ -306,7 +295,7 @@ private slots:
     void menuDeletesTheJob()
     {
         ViewFixture f;
-        storeJobs(f, {job(f, 1, folderWith(f, "A", {})), job(f, 2, folderWith(f, "B", {}))});
+        f.storeSyncJobs({job(f, 1, folderWith(f, "A", {})), job(f, 2, folderWith(f, "B", {}))});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
 
         QVERIFY(f.rightClick(inRow(f, "job-1", "jobPath")));

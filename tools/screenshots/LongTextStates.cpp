@@ -4,12 +4,10 @@
 
 #include "app/QueueStates.h"
 #include "cloud/CloudStorageService.h"
-#include "platform/Preferences.h"
 #include "transfer/FolderSyncService.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -123,13 +121,8 @@ void longJobs(Scene &scene)
         job("job-4", longText(QStringLiteral("Old Backups")), f.dir.filePath(deep + QStringLiteral("/Old")),
             false),
     };
-    QJsonArray array;
-    for (const SyncJob &stored : jobs)
-        array.append(stored.toJson());
-    Preferences(f.dir.filePath(QStringLiteral("prefs")))
-        .setData(FolderSyncService::storageKey, QJsonDocument(array).toJson());
+    f.storeSyncJobs(jobs);
     FolderSyncService *sync = f.app->syncService();
-    sync->loadJobs();
 
     tolvotest::Fault refuse;
     refuse.status = 507;

@@ -5,13 +5,11 @@
 #include "cloud/CloudStorageService.h"
 #include "platform/AppVersion.h"
 #include "platform/Iso8601.h"
-#include "platform/Preferences.h"
 #include "platform/SoftwareUpdater.h"
 #include "transfer/FolderSyncService.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -61,12 +59,7 @@ void storeJobs(Scene &scene)
         job("job-4", "Old Backups", fixture.dir.filePath(scene.texts.local("Old Backups")), 2,
             SyncFrequency::manualOnly, false, std::nullopt, 0),
     };
-    QJsonArray array;
-    for (const SyncJob &stored : jobs)
-        array.append(stored.toJson());
-    Preferences(fixture.dir.filePath(QStringLiteral("prefs")))
-        .setData(FolderSyncService::storageKey, QJsonDocument(array).toJson());
-    fixture.app->syncService()->loadJobs();
+    fixture.storeSyncJobs(jobs);
 }
 
 QVariantMap spacesLoaded(Scene &scene)
