@@ -19,10 +19,12 @@ Popup {
     property string subtitle
     // The symbol on a tile beside the title; without one the title stands alone, centred.
     property string systemImage
+    // The tile's and the symbol's colour.
     property color tint: TolvoTheme.accent
     property real tileSize: 40
     property real symbolSize: 20
-    // Two sheets keep their earlier look: the window-style edge and dim of black at 12 % and 50 %.
+    // The card's edge and the dim over the window behind it. The New Folder Sync Job and update sheets
+    // set darker ones, black at 12 % and at 50 %.
     property color borderColor: TolvoTheme.divider
     property color dimColor: Qt.rgba(0, 0, 0, 0.2)
 
