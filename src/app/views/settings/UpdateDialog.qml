@@ -10,8 +10,8 @@ Dialog {
 
     required property updateCheckResult report
 
-    readonly property bool updateAvailable: report.outcome === "updateAvailable"
-    readonly property color tint: report.outcome === "failed" ? TolvoTheme.warning
+    readonly property bool updateAvailable: report.outcome === UpdateCheckResult.Outcome.updateAvailable
+    readonly property color tint: report.outcome === UpdateCheckResult.Outcome.failed ? TolvoTheme.warning
                                 : updateAvailable ? TolvoTheme.accent : TolvoTheme.success
 
     function openDownloadPage() {
@@ -54,7 +54,7 @@ Dialog {
                 cornerRadius: 10
                 fillColor: root.tint
                 fillOpacity: 0.12
-                systemImage: root.report.outcome === "failed" ? "exclamationmark.triangle.fill"
+                systemImage: root.report.outcome === UpdateCheckResult.Outcome.failed ? "exclamationmark.triangle.fill"
                            : root.updateAvailable ? "arrow.down.circle" : "checkmark.circle.fill"
                 symbolSize: 20
                 symbolColor: root.tint
@@ -92,7 +92,7 @@ Dialog {
                 objectName: "openDownloadButton"
                 visible: root.updateAvailable
                 text: "Open Download Page"
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
                 onClicked: root.openDownloadPage()
             }

@@ -121,7 +121,7 @@ Popup {
                     objectName: "shareCopyButton"
                     text: root.isCopied ? "Copied!" : "Copy"
                     systemImage: root.isCopied ? "checkmark" : "doc.on.doc"
-                    buttonStyle: "prominent"
+                    buttonStyle: TolvoButton.Prominent
                     tint: root.isCopied ? TolvoTheme.success : TolvoTheme.accent
                     fontSize: 12
                     fontWeight: Font.DemiBold
@@ -142,7 +142,7 @@ Popup {
                 visible: ViewSupport.isWebURL(root.link)
                 text: "Open in Browser"
                 systemImage: "arrow.up.right.square"
-                buttonStyle: "bordered"
+                buttonStyle: TolvoButton.Bordered
                 fontSize: 12
                 onClicked: ViewSupport.openURL(root.link)
             }
@@ -150,7 +150,7 @@ Popup {
             TolvoButton {
                 objectName: "shareDoneButton"
                 text: "Done"
-                buttonStyle: "bordered"
+                buttonStyle: TolvoButton.Bordered
                 onClicked: root.close()
             }
         }

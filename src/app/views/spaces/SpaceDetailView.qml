@@ -14,8 +14,7 @@ DropArea {
     required property var space
 
     readonly property bool isTargetedForDrop: containsDrag
-    readonly property bool isPermanentByDefault:
-        space.defaultExpiry === ViewSupport.fileExpiryOptions[FileExpiry.FileExpiryOption.never]
+    readonly property bool isPermanentByDefault: space.defaultExpiry === FileExpiry.FileExpiryOption.never
 
     objectName: "spaceDetailView"
     keys: ["text/uri-list"]
@@ -101,7 +100,7 @@ DropArea {
                         }
                         Badge {
                             objectName: "expiryBadge"
-                            text: root.space.defaultExpiry.toUpperCase()
+                            text: root.space.defaultExpiryText.toUpperCase()
                             badgeColor: root.isPermanentByDefault ? TolvoTheme.accent : TolvoTheme.warning
                             fontSize: 9
                         }
@@ -129,7 +128,7 @@ DropArea {
                 labelSpacing: 5
                 fontSize: 12
                 fontWeight: Font.Medium
-                buttonStyle: "bordered"
+                buttonStyle: TolvoButton.Bordered
                 onClicked: root.appVM.presentShareSheet(root.space)
             }
             TolvoButton {
@@ -139,7 +138,7 @@ DropArea {
                 labelSpacing: 5
                 fontSize: 12
                 fontWeight: Font.DemiBold
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
                 onClicked: root.chooseAndUploadFiles(FileExpiry.FileExpiryOption.never)
             }
@@ -208,8 +207,8 @@ DropArea {
                     objectName: "browseFilesButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: "Browse Files..."
-                    buttonStyle: "bordered"
-                    controlSize: "regular"
+                    buttonStyle: TolvoButton.Bordered
+                    controlSize: TolvoButton.Regular
                     onClicked: root.chooseAndUploadFiles(root.space.defaultExpiry)
                 }
             }

@@ -210,7 +210,7 @@ Dialog {
             TolvoButton {
                 objectName: "startSyncingButton"
                 text: "Start Syncing"
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
                 enabled: root.hasFolder
                 onClicked: root.startSyncing()

@@ -31,9 +31,9 @@ RowLayout {
         Layout.minimumWidth: implicitWidth
         sourceComponent: {
             switch (root.status.kind) {
-            case "uploading": return progressView
-            case "completed": return completedView
-            case "failed": return failedView
+            case UploadStatus.Kind.uploading: return progressView
+            case UploadStatus.Kind.completed: return completedView
+            case UploadStatus.Kind.failed: return failedView
             default: return queuedView
             }
         }
@@ -53,7 +53,7 @@ RowLayout {
         TolvoButton {
             objectName: "copyLinkButton"
             text: "Copy Link"
-            controlSize: "mini"
+            controlSize: TolvoButton.Mini
             onClicked: ViewSupport.copy(root.status.shareURL)
         }
     }

@@ -99,7 +99,7 @@ ColumnLayout {
         objectName: "takeoverDoneButton"
         Layout.alignment: Qt.AlignHCenter
         text: "Done"
-        buttonStyle: "prominent"
+        buttonStyle: TolvoButton.Prominent
         tint: TolvoTheme.accent
         onClicked: root.dismissRequested()
     }

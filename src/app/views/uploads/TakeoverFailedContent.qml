@@ -56,7 +56,7 @@ ColumnLayout {
         objectName: "takeoverDismissButton"
         Layout.alignment: Qt.AlignHCenter
         text: "Dismiss"
-        buttonStyle: "bordered"
+        buttonStyle: TolvoButton.Bordered
         onClicked: root.dismissRequested()
     }
 }

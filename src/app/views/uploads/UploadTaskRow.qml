@@ -53,15 +53,15 @@ ListRow {
             objectName: "taskStatus"
             Layout.alignment: Qt.AlignVCenter
             // A long failure message shares the room with the name; the rest keeps its own width.
-            Layout.fillWidth: root.status.kind === "failed"
+            Layout.fillWidth: root.status.kind === UploadStatus.Kind.failed
             Layout.maximumWidth: implicitWidth
-            Layout.minimumWidth: root.status.kind === "failed" ? Math.min(implicitWidth, 160) : implicitWidth
+            Layout.minimumWidth: root.status.kind === UploadStatus.Kind.failed ? Math.min(implicitWidth, 160) : implicitWidth
             // Swapped only when the kind of status changes; progress updates reach the bar in place.
             sourceComponent: {
                 switch (root.status.kind) {
-                case "uploading": return progressView
-                case "completed": return completedView
-                case "failed": return failedView
+                case UploadStatus.Kind.uploading: return progressView
+                case UploadStatus.Kind.completed: return completedView
+                case UploadStatus.Kind.failed: return failedView
                 default: return queuedView
                 }
             }
@@ -89,7 +89,7 @@ ListRow {
             TolvoButton {
                 objectName: "copyWebLinkButton"
                 text: "Copy Web Link"
-                controlSize: "small"
+                controlSize: TolvoButton.Small
                 onClicked: ViewSupport.copy(root.status.shareURL)
             }
         }
@@ -112,7 +112,7 @@ ListRow {
             TolvoButton {
                 objectName: "retryButton"
                 text: "Retry"
-                controlSize: "small"
+                controlSize: TolvoButton.Small
                 onClicked: root.appVM.retryUpload(root.modelData.id)
             }
         }
