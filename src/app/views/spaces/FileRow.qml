@@ -9,7 +9,7 @@ ListRow {
     id: root
 
     required property AppViewModel appVM
-    required property var modelData
+    required property cloudFile modelData
     required property string name
     required property string iconName
     required property string formattedSize

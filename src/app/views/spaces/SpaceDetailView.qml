@@ -11,7 +11,7 @@ DropArea {
 
     required property AppViewModel appVM
     // The Space shown, as it was when the view was given it.
-    required property var space
+    required property cloudSpace space
 
     readonly property bool isTargetedForDrop: containsDrag
     readonly property bool isPermanentByDefault: space.defaultExpiry === FileExpiry.FileExpiryOption.never

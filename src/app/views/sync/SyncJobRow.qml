@@ -9,8 +9,10 @@ ListRow {
     id: root
 
     required property AppViewModel appVM
-    // The job as the jobs model hands it in, and its status role (idle when it has none).
+    // The job as the jobs model hands it in, its count of synced files, and its status role (idle when
+    // it has none).
     required property syncJob modelData
+    required property int totalFilesSynced
     required property syncStatus status
     readonly property syncJob job: modelData
 
@@ -92,8 +94,8 @@ ListRow {
                 }
                 PlainText {
                     objectName: "jobFilesSynced"
-                    visible: root.job.totalFilesSynced > 0
-                    text: "\u2022 " + root.job.totalFilesSynced + " files synced"
+                    visible: root.totalFilesSynced > 0
+                    text: "\u2022 " + root.totalFilesSynced + " files synced"
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
                 }

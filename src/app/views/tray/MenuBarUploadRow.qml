@@ -7,7 +7,7 @@ RowLayout {
     id: root
 
     required property string fileName
-    required property var status
+    required property uploadStatus status
 
     objectName: "recentRow"
     spacing: 8

@@ -6,7 +6,7 @@ import TolvoCloud
 ColumnLayout {
     id: root
 
-    required property var uploadState
+    required property takeoverUploadState uploadState
 
     // The card's one button, which Return and Escape stand for.
     readonly property Item actionButton: cardButton

@@ -8,10 +8,10 @@ ListRow {
     id: root
 
     required property AppViewModel appVM
-    required property var modelData
+    required property uploadTask modelData
     required property string fileName
     required property string formattedSize
-    required property var status
+    required property uploadStatus status
 
     objectName: "taskRow"
     accessibleName: fileName
