@@ -18,8 +18,8 @@ struct CloudSpace {
     Q_PROPERTY(QVariant icon READ iconValue)
     Q_PROPERTY(QVariant color READ colorValue)
     Q_PROPERTY(bool is_public MEMBER is_public)
-    // The FileExpiryOption as its number (compare with FileExpiry.FileExpiryOption.never): compiled
-    // bindings read no enum-typed property of a value type.
+    // The FileExpiryOption as its number, to compare with FileExpiry.FileExpiryOption.never (Qt 6.4's
+    // compiled bindings cannot read a value type's enum-typed property).
     Q_PROPERTY(int defaultExpiry READ defaultExpiryValue)
     Q_PROPERTY(QString defaultExpiryText READ defaultExpiryText)
     Q_PROPERTY(qint64 file_count MEMBER file_count)

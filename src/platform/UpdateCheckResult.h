@@ -16,8 +16,8 @@ Q_ENUM_NS(Outcome)
 // What one update check found, with the message the user is shown for it.
 struct UpdateCheckResult {
     Q_GADGET
-    // The outcome as its number (compare with UpdateCheckResult.Outcome.failed): compiled bindings read
-    // no enum-typed property of a value type.
+    // The outcome as its number, to compare with UpdateCheckResult.Outcome.failed (Qt 6.4's compiled
+    // bindings cannot read a value type's enum-typed property).
     Q_PROPERTY(int outcome READ outcomeValue)
     Q_PROPERTY(QString text MEMBER text)
     Q_PROPERTY(QString version MEMBER version)

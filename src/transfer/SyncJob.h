@@ -18,8 +18,8 @@ struct SyncJob {
     Q_PROPERTY(QString localFolderPath MEMBER localFolderPath)
     Q_PROPERTY(QString targetSpaceId MEMBER targetSpaceId)
     Q_PROPERTY(QString targetSpaceName MEMBER targetSpaceName)
-    // The SyncFrequency as its number (compare with SyncFrequencies.SyncFrequency.hourly): compiled
-    // bindings read no enum-typed property of a value type.
+    // The SyncFrequency as its number, to compare with SyncFrequencies.SyncFrequency.hourly (Qt 6.4's
+    // compiled bindings cannot read a value type's enum-typed property).
     Q_PROPERTY(int frequency READ frequencyValue)
     Q_PROPERTY(QString frequencyText READ frequencyText)
     Q_PROPERTY(bool isEnabled MEMBER isEnabled)

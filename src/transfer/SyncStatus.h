@@ -16,8 +16,8 @@ Q_ENUM_NS(Kind)
 // The live state of one sync job's runs. Held in memory only; a job without a status reads as idle.
 class SyncStatus {
     Q_GADGET
-    // The kind as its number (compare with SyncStatus.Kind.syncing): compiled bindings read no
-    // enum-typed property of a value type.
+    // The kind as its number, to compare with SyncStatus.Kind.syncing (Qt 6.4's compiled
+    // bindings cannot read a value type's enum-typed property).
     Q_PROPERTY(int kind READ kindValue)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString currentFile READ currentFile)

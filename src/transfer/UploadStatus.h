@@ -15,8 +15,8 @@ Q_ENUM_NS(Kind)
 // The state of one queued upload.
 class UploadStatus {
     Q_GADGET
-    // The kind as its number (compare with UploadStatus.Kind.failed): compiled bindings read no
-    // enum-typed property of a value type.
+    // The kind as its number, to compare with UploadStatus.Kind.failed (Qt 6.4's compiled
+    // bindings cannot read a value type's enum-typed property).
     Q_PROPERTY(int kind READ kindValue)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString shareURL READ shareURL)

@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(job.frequency, SyncFrequency::hourly);
         QCOMPARE(job.targetSpaceId, f.space);
         QTRY_COMPARE(f.app->syncService()->statusFor(job.id).kind(), SyncStatus::Kind::success);
-        QVERIFY(f.evaluate("appVM.syncService.jobsModel.get(0).frequency === SyncFrequencies.SyncFrequency.hourly")
+        QVERIFY(f.evaluate(
+                     "appVM.syncService.jobsModel.get(0).frequency === SyncFrequencies.SyncFrequency.hourly")
                     .toBool());
         QCOMPARE(f.evaluate("appVM.syncService.jobsModel.get(0).frequencyText").toString(), "Hourly");
 
@@ -128,7 +129,8 @@ private slots:
         f.server.setFault("PUT", "/upload", tolvotest::Fault{403, "Denied", "text/plain", 0, false, 1});
         f.app->startTakeoverUpload({f.file("a.txt")}, f.space, FileExpiryOption::never);
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::failed);
-        QVERIFY(f.evaluate("appVM.uploadQueue.tasksModel.get(0).status.kind === UploadStatus.Kind.failed").toBool());
+        QVERIFY(f.evaluate("appVM.uploadQueue.tasksModel.get(0).status.kind === UploadStatus.Kind.failed")
+                    .toBool());
 
         f.evaluate("appVM.retryUpload(appVM.uploadQueue.tasksModel.get(0).id)");
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::completed);

@@ -182,7 +182,8 @@ private slots:
                 status.progress() < 0.95) {
                 ++reports;
                 rowsPerChange.append(changed);
-                QCOMPARE(partOf(rows.at(1), "statusProgress")->property("value").toDouble(), status.progress());
+                QCOMPARE(partOf(rows.at(1), "statusProgress")->property("value").toDouble(),
+                         status.progress());
             }
             changed = 0;
         });
