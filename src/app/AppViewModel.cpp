@@ -14,29 +14,8 @@
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
-#include <QJSEngine>
 #include <QMetaMethod>
 #include <QTimer>
-
-namespace {
-// A choice given by QML: its raw text, or its enum value.
-template <typename Enum>
-std::optional<Enum> choiceFrom(const QVariant &value, std::optional<Enum> (*fromRawValue)(const QString &),
-                               const QList<Enum> &allCases)
-{
-    if (value.typeId() == QMetaType::QString)
-        return fromRawValue(value.toString());
-    const QMetaType::Type type = QMetaType::Type(value.typeId());
-    if (type != QMetaType::Int && type != QMetaType::Double && type != QMetaType::LongLong)
-        return std::nullopt;
-    const double number = value.toDouble();
-    for (const Enum candidate : allCases) {
-        if (double(int(candidate)) == number)
-            return candidate;
-    }
-    return std::nullopt;
-}
-} // namespace
 
 namespace {
 constexpr RawValueTable<AppViewModel::TabItem, 4> tabTable({{
@@ -176,15 +155,6 @@ void AppViewModel::dismissShareSheet()
     setSharingSpace(std::nullopt);
 }
 
-void AppViewModel::rejectArgument(const QString &message)
-{
-    // A view passing what no action takes is a programming error: it surfaces as a QML error.
-    if (QJSEngine *engine = qjsEngine(this))
-        engine->throwError(QJSValue::TypeError, message);
-    else
-        qWarning().noquote() << message;
-}
-
 void AppViewModel::selectSpace(const CloudSpace &space)
 {
     m_storageService->selectSpace(space);
@@ -208,17 +178,10 @@ void AppViewModel::deleteFile(const CloudFile &file)
     startMainThreadTask(this, [service, file] { service->deleteFile(file); });
 }
 
-void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, const QVariant &spaceId,
-                                       const QVariant &expiry)
+void AppViewModel::startTakeoverUpload(const QList<QUrl> &urls, const QString &spaceId,
+                                       FileExpiryOption expiry)
 {
-    const std::optional<FileExpiryOption> option =
-        choiceFrom(expiry, &FileExpiry::fromRawValue, FileExpiry::allCases());
-    if (!option) {
-        rejectArgument(QStringLiteral("startTakeoverUpload: no retention option %1").arg(expiry.toString()));
-        return;
-    }
-    const QString id = spaceId.toString();
-    startTakeoverUpload(urls, id.isEmpty() ? std::nullopt : std::optional<QString>(id), *option);
+    startTakeoverUpload(urls, spaceId.isEmpty() ? std::nullopt : std::optional<QString>(spaceId), expiry);
 }
 
 void AppViewModel::retryUpload(const QString &taskId)
@@ -232,15 +195,9 @@ void AppViewModel::clearCompletedUploads()
 }
 
 void AppViewModel::addSyncJob(const QString &name, const QUrl &folderURL, const CloudSpace &space,
-                              const QVariant &frequency)
+                              SyncFrequency frequency)
 {
-    const std::optional<SyncFrequency> schedule =
-        choiceFrom(frequency, &SyncFrequencies::fromRawValue, SyncFrequencies::allCases());
-    if (!schedule) {
-        rejectArgument(QStringLiteral("addSyncJob: no sync frequency %1").arg(frequency.toString()));
-        return;
-    }
-    m_syncService->addJob(name, folderURL, space, *schedule);
+    m_syncService->addJob(name, folderURL, space, frequency);
 }
 
 void AppViewModel::toggleSyncJob(const SyncJob &job)

@@ -89,19 +89,17 @@ public:
 
     // What the views start. Each returns at once; a service operation runs as a main-thread task and
     // reports through the services' published state (lastError, statuses), as it does for C++ callers.
-    // A choice argument is its raw text ("7 Days") or its enum value (FileExpiry.FileExpiryOption.days7);
-    // anything else throws a JavaScript error and starts nothing.
     Q_INVOKABLE void selectSpace(const CloudSpace &space);
     Q_INVOKABLE void createSpace(const QString &name);
     Q_INVOKABLE void deleteSpace(const CloudSpace &space);
     Q_INVOKABLE void deleteFile(const CloudFile &file);
-    // The URLs as dropped or chosen; spaceId "" or undefined for none.
-    Q_INVOKABLE void startTakeoverUpload(const QList<QUrl> &urls, const QVariant &spaceId,
-                                         const QVariant &expiry);
+    // The URLs as dropped or chosen; spaceId "" for none.
+    Q_INVOKABLE void startTakeoverUpload(const QList<QUrl> &urls, const QString &spaceId,
+                                         FileExpiry::FileExpiryOption expiry);
     Q_INVOKABLE void retryUpload(const QString &taskId);
     Q_INVOKABLE void clearCompletedUploads();
     Q_INVOKABLE void addSyncJob(const QString &name, const QUrl &folderURL, const CloudSpace &space,
-                                const QVariant &frequency);
+                                SyncFrequencies::SyncFrequency frequency);
     Q_INVOKABLE void toggleSyncJob(const SyncJob &job);
     Q_INVOKABLE void removeSyncJob(const SyncJob &job);
     Q_INVOKABLE void syncNow(const SyncJob &job);
@@ -138,7 +136,6 @@ signals:
     void quotaChanged();
 
 private:
-    void rejectArgument(const QString &message);
     void deliverToken();
     void relayChanges(QObject *service);
     void followedStatusChanged(quint64 generation, UploadStatus status);

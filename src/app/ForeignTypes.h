@@ -102,9 +102,10 @@ struct UpdateCheckResultForeign {
     QML_VALUE_TYPE(updateCheckResult)
 };
 
-// Choice enumerations, as scoped enums: FileExpiry.FileExpiryOption.days7,
-// SyncFrequencies.SyncFrequency.hourly. Their raw texts, in declaration order, are ViewSupport's
-// fileExpiryOptions and syncFrequencies.
+// Enumerations, as scoped enums: views compare and pass these values, never their texts.
+//
+// The choices, FileExpiry.FileExpiryOption.days7 and SyncFrequencies.SyncFrequency.hourly. Their display
+// texts, in declaration order, are ViewSupport's fileExpiryOptions and syncFrequencies.
 
 namespace FileExpiryForeign {
 Q_NAMESPACE
@@ -117,3 +118,24 @@ Q_NAMESPACE
 QML_FOREIGN_NAMESPACE(SyncFrequencies)
 QML_NAMED_ELEMENT(SyncFrequencies)
 } // namespace SyncFrequenciesForeign
+
+// The cases of the records' states: UploadStatus.Kind.failed, SyncStatus.Kind.syncing,
+// UpdateCheckResult.Outcome.updateAvailable (the records themselves are the value types above).
+
+namespace UploadStatesForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(UploadStates)
+QML_NAMED_ELEMENT(UploadStatus)
+} // namespace UploadStatesForeign
+
+namespace SyncStatesForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(SyncStates)
+QML_NAMED_ELEMENT(SyncStatus)
+} // namespace SyncStatesForeign
+
+namespace UpdateOutcomesForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(UpdateOutcomes)
+QML_NAMED_ELEMENT(UpdateCheckResult)
+} // namespace UpdateOutcomesForeign

@@ -15,7 +15,7 @@ class ViewSupport : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // Raw texts in declaration order; a picker's index is the enum value.
+    // The choices' display texts in declaration order, for pickers: an entry's index is its enum value.
     Q_PROPERTY(QStringList fileExpiryOptions READ fileExpiryOptions CONSTANT)
     Q_PROPERTY(QStringList syncFrequencies READ syncFrequencies CONSTANT)
 

@@ -18,7 +18,10 @@ struct CloudSpace {
     Q_PROPERTY(QVariant icon READ iconValue)
     Q_PROPERTY(QVariant color READ colorValue)
     Q_PROPERTY(bool is_public MEMBER is_public)
-    Q_PROPERTY(QString defaultExpiry READ defaultExpiryText)
+    // The FileExpiryOption as its number, to compare with FileExpiry.FileExpiryOption.never (Qt 6.4's
+    // compiled bindings cannot read a value type's enum-typed property).
+    Q_PROPERTY(int defaultExpiry READ defaultExpiryValue)
+    Q_PROPERTY(QString defaultExpiryText READ defaultExpiryText)
     Q_PROPERTY(qint64 file_count MEMBER file_count)
     Q_PROPERTY(qint64 total_size MEMBER total_size)
     Q_PROPERTY(QVariant share_url READ shareUrlValue)
@@ -63,6 +66,8 @@ public:
     QVariant iconValue() const { return icon ? QVariant(*icon) : QVariant(); }
     QVariant colorValue() const { return color ? QVariant(*color) : QVariant(); }
     QVariant shareUrlValue() const { return share_url ? QVariant(*share_url) : QVariant(); }
+    int defaultExpiryValue() const { return int(defaultExpiry); }
+    // The retention's display text ("7 Days"), also its stored value.
     QString defaultExpiryText() const { return FileExpiry::rawValue(defaultExpiry); }
 
     friend bool operator==(const CloudSpace &, const CloudSpace &) = default;

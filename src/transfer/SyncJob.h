@@ -18,7 +18,10 @@ struct SyncJob {
     Q_PROPERTY(QString localFolderPath MEMBER localFolderPath)
     Q_PROPERTY(QString targetSpaceId MEMBER targetSpaceId)
     Q_PROPERTY(QString targetSpaceName MEMBER targetSpaceName)
-    Q_PROPERTY(QString frequency READ frequencyText)
+    // The SyncFrequency as its number, to compare with SyncFrequencies.SyncFrequency.hourly (Qt 6.4's
+    // compiled bindings cannot read a value type's enum-typed property).
+    Q_PROPERTY(int frequency READ frequencyValue)
+    Q_PROPERTY(QString frequencyText READ frequencyText)
     Q_PROPERTY(bool isEnabled MEMBER isEnabled)
     Q_PROPERTY(QVariant lastSyncTimestamp READ lastSyncTimestampValue)
     Q_PROPERTY(qint64 totalFilesSynced MEMBER totalFilesSynced)
@@ -48,6 +51,8 @@ public:
     // An absent timestamp leaves its key out.
     QJsonObject toJson() const;
 
+    int frequencyValue() const { return int(frequency); }
+    // The frequency's display text ("Hourly"), also its stored value.
     QString frequencyText() const { return SyncFrequencies::rawValue(frequency); }
     QVariant lastSyncTimestampValue() const
     {

@@ -1,23 +1,31 @@
 #pragma once
 
 #include <QDateTime>
-#include <QMetaEnum>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
+
+// The kinds of a sync job's state, as SyncStatus::Kind; in a namespace of their own so that QML can
+// name them (SyncStatus.Kind.syncing).
+namespace SyncStates {
+Q_NAMESPACE
+enum class Kind { syncing, success, error, idle };
+Q_ENUM_NS(Kind)
+} // namespace SyncStates
 
 // The live state of one sync job's runs. Held in memory only; a job without a status reads as idle.
 class SyncStatus {
     Q_GADGET
-    // The case name ("syncing"), which views compare against.
-    Q_PROPERTY(QString kind READ kindName)
+    // The kind as its number, to compare with SyncStatus.Kind.syncing (Qt 6.4's compiled
+    // bindings cannot read a value type's enum-typed property).
+    Q_PROPERTY(int kind READ kindValue)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString currentFile READ currentFile)
     Q_PROPERTY(QDateTime lastSyncDate READ lastSyncDate)
     Q_PROPERTY(QString message READ message)
 
 public:
-    enum class Kind { syncing, success, error, idle };
-    Q_ENUM(Kind)
+    using Kind = SyncStates::Kind;
 
     SyncStatus() = default; // idle
     // A run is under way: the fraction of its uploads done and the relative path being uploaded (or
@@ -34,10 +42,7 @@ public:
     static SyncStatus idle() { return SyncStatus(); }
 
     Kind kind() const { return m_kind; }
-    QString kindName() const
-    {
-        return QString::fromLatin1(QMetaEnum::fromType<Kind>().valueToKey(int(m_kind)));
-    }
+    int kindValue() const { return int(m_kind); }
     double progress() const { return m_progress; }
     QString currentFile() const { return m_kind == Kind::syncing ? m_text : QString(); }
     QDateTime lastSyncDate() const { return m_date; }

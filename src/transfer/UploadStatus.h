@@ -1,21 +1,29 @@
 #pragma once
 
-#include <QMetaEnum>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
+
+// The kinds of an upload's state, as UploadStatus::Kind; in a namespace of their own so that QML can
+// name them (UploadStatus.Kind.failed).
+namespace UploadStates {
+Q_NAMESPACE
+enum class Kind { uploading, completed, failed, queued };
+Q_ENUM_NS(Kind)
+} // namespace UploadStates
 
 // The state of one queued upload.
 class UploadStatus {
     Q_GADGET
-    // The case name ("uploading"), which views compare against.
-    Q_PROPERTY(QString kind READ kindName)
+    // The kind as its number, to compare with UploadStatus.Kind.failed (Qt 6.4's compiled
+    // bindings cannot read a value type's enum-typed property).
+    Q_PROPERTY(int kind READ kindValue)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString shareURL READ shareURL)
     Q_PROPERTY(QString error READ error)
 
 public:
-    enum class Kind { uploading, completed, failed, queued };
-    Q_ENUM(Kind)
+    using Kind = UploadStates::Kind;
 
     UploadStatus() = default; // queued
     static UploadStatus uploading(double progress) { return UploadStatus(Kind::uploading, progress, {}); }
@@ -27,10 +35,7 @@ public:
     static UploadStatus queued() { return UploadStatus(); }
 
     Kind kind() const { return m_kind; }
-    QString kindName() const
-    {
-        return QString::fromLatin1(QMetaEnum::fromType<Kind>().valueToKey(int(m_kind)));
-    }
+    int kindValue() const { return int(m_kind); }
     // Fraction sent, for uploading.
     double progress() const { return m_progress; }
     // The registered file's link, for completed.

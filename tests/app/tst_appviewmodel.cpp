@@ -189,7 +189,7 @@ private slots:
         f.server.addFile(f.space, "kept.txt", "12345");
         QTRY_COMPARE(f.app->storageService()->files().size(), 1);
         f.app->addSyncJob("Docs", QUrl::fromLocalFile(f.dir.path()),
-                          f.app->storageService()->spaces().first(), "Manual Only");
+                          f.app->storageService()->spaces().first(), SyncFrequency::manualOnly);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Sync Docs: "));
         QTRY_VERIFY(f.app->syncService()->jobs().first().lastSyncTimestamp.has_value());
         f.app->startTakeoverUpload({f.file("five.txt", "12345")}, f.space, FileExpiryOption::never);

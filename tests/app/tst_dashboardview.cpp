@@ -138,7 +138,8 @@ private slots:
                                             icon.isValid() ? std::optional(icon.toString()) : std::nullopt,
                                             color.isValid() ? std::optional(color.toString()) : std::nullopt,
                                             false, FileExpiryOption::never, 0, 0, std::nullopt, "");
-        QVERIFY(f.show("SpaceRow", {260, 30}, {{"modelData", QVariant::fromValue(space)}}));
+        QVERIFY(f.show("SpaceRow", {260, 30},
+                       {{"modelData", QVariant::fromValue(space)}, {"name", space.name}, {"file_count", 0}}));
         QCOMPARE(f.property("spaceIcon", "color").value<QColor>(), expectedColor);
         QCOMPARE(f.property("spaceIcon", "name").toString(), expectedSymbol);
         QCOMPARE(f.text("spaceName"), "Photos");

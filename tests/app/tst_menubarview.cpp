@@ -76,8 +76,8 @@ private slots:
                      QStringList({"Brand Guidelines.pdf", "Contract.docx", "Launch Video.mp4"}));
         const QList<QQuickItem *> rows = itemsInOrder(f.root(), "recentRow");
         QVERIFY(partOf(rows.at(0), "copyLinkButton"));
-        QCOMPARE(partOf(rows.at(1), "recentFailed")->property("text").toString(), "Failed");
-        QVERIFY(partOf(rows.at(2), "recentProgress"));
+        QCOMPARE(partOf(rows.at(1), "statusFailure")->property("text").toString(), "Failed");
+        QVERIFY(partOf(rows.at(2), "statusProgress"));
         // The same for a screen reader, every control named (the symbol-only open button by its tooltip).
         const QList<AccessibleNode> tree = accessibleTree(f.window());
         QCOMPARE(unnamedControls(tree), QStringList());
@@ -91,7 +91,7 @@ private slots:
         f.app->uploadQueue()->clearCompleted();
         QTRY_COMPARE(recentNames(f), QStringList({"Contract.docx", "Launch Video.mp4", "notes.txt"}));
         QCOMPARE(
-            partOf(itemsInOrder(f.root(), "recentRow").at(2), "recentQueued")->property("text").toString(),
+            partOf(itemsInOrder(f.root(), "recentRow").at(2), "statusQueued")->property("text").toString(),
             "Queued");
     }
 

@@ -1,5 +1,5 @@
-// The view model's fronts as views call them: values taken from the models, choices as raw texts or
-// enum values, every action returning at once and landing in the services.
+// The view model's fronts as views call them: values taken from the models, choices as enum values,
+// every action returning at once and landing in the services.
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
 #include "transfer/FolderSyncService.h"
@@ -55,14 +55,12 @@ private slots:
         QTest::addColumn<QString>("spaceId");
         QTest::addColumn<QString>("expiry");
         QTest::addColumn<bool>("intoTheSpace");
-        QTest::newRow("raw text") << "appVM.storageService.currentSpace.id"
-                                  << "'7 Days'" << true;
         QTest::newRow("enum value") << "appVM.storageService.currentSpace.id"
                                     << "FileExpiry.FileExpiryOption.year1" << true;
-        QTest::newRow("empty Space") << "''"
-                                     << "'Never (Permanent)'" << false;
-        QTest::newRow("undefined Space") << "undefined"
-                                         << "ViewSupport.fileExpiryOptions[0]" << false;
+        QTest::newRow("a Space's retention") << "appVM.storageService.currentSpace.id"
+                                             << "appVM.storageService.currentSpace.defaultExpiry" << true;
+        QTest::newRow("no Space") << "''"
+                                  << "FileExpiry.FileExpiryOption.never" << false;
     }
     void takeoverArguments()
     {
@@ -82,26 +80,6 @@ private slots:
         QCOMPARE(f.text("overlayName"), "a.txt");
     }
 
-    // A choice no action takes is a programming error: a QML error, and nothing starts.
-    void unknownChoicesAreRejected()
-    {
-        ViewFixture f;
-        QVERIFY(shows(f));
-        QTRY_VERIFY(f.app->storageService()->currentSpace());
-        f.evaluate(
-            QString("appVM.startTakeoverUpload([Qt.url('%1')], '', '7 days')").arg(f.file("a").toString()));
-        f.evaluate(QString("appVM.startTakeoverUpload([Qt.url('%1')], '', 6)").arg(f.file("a").toString()));
-        f.evaluate(
-            QString("appVM.addSyncJob('Docs', Qt.url('%1'), appVM.storageService.currentSpace, 'hourly')")
-                .arg(QUrl::fromLocalFile(f.dir.path()).toString()));
-        const QStringList errors = f.takeQmlWarnings();
-        QCOMPARE(errors.size(), 3);
-        QCOMPARE(errors.filter("TypeError").size(), 3);
-        QVERIFY(f.app->uploadQueue()->tasks().isEmpty());
-        QVERIFY(!f.overlay());
-        QVERIFY(f.app->syncService()->jobs().isEmpty());
-    }
-
     void syncJobs()
     {
         ViewFixture f;
@@ -110,15 +88,18 @@ private slots:
         QDir(f.dir.path()).mkdir("synced");
         const QString folder = f.dir.filePath("synced");
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^Sync Docs: "));
-        f.evaluate(
-            QString("appVM.addSyncJob('Docs', Qt.url('%1'), appVM.storageService.currentSpace, 'Hourly')")
-                .arg(QUrl::fromLocalFile(folder).toString()));
+        f.evaluate(QString("appVM.addSyncJob('Docs', Qt.url('%1'), appVM.storageService.currentSpace, "
+                           "SyncFrequencies.SyncFrequency.hourly)")
+                       .arg(QUrl::fromLocalFile(folder).toString()));
         QCOMPARE(f.app->syncService()->jobs().size(), 1);
         const SyncJob job = f.app->syncService()->jobs().first();
         QCOMPARE(job.frequency, SyncFrequency::hourly);
         QCOMPARE(job.targetSpaceId, f.space);
         QTRY_COMPARE(f.app->syncService()->statusFor(job.id).kind(), SyncStatus::Kind::success);
-        QCOMPARE(f.evaluate("appVM.syncService.jobsModel.get(0).frequency").toString(), "Hourly");
+        QVERIFY(f.evaluate(
+                     "appVM.syncService.jobsModel.get(0).frequency === SyncFrequencies.SyncFrequency.hourly")
+                    .toBool());
+        QCOMPARE(f.evaluate("appVM.syncService.jobsModel.get(0).frequencyText").toString(), "Hourly");
 
         f.evaluate("appVM.toggleSyncJob(appVM.syncService.jobsModel.get(0))");
         QVERIFY(!f.app->syncService()->jobs().first().isEnabled);
@@ -148,7 +129,8 @@ private slots:
         f.server.setFault("PUT", "/upload", tolvotest::Fault{403, "Denied", "text/plain", 0, false, 1});
         f.app->startTakeoverUpload({f.file("a.txt")}, f.space, FileExpiryOption::never);
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::failed);
-        QCOMPARE(f.evaluate("appVM.uploadQueue.tasksModel.get(0).status.kind").toString(), "failed");
+        QVERIFY(f.evaluate("appVM.uploadQueue.tasksModel.get(0).status.kind === UploadStatus.Kind.failed")
+                    .toBool());
 
         f.evaluate("appVM.retryUpload(appVM.uploadQueue.tasksModel.get(0).id)");
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::completed);

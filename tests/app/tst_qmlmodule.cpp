@@ -3,7 +3,10 @@
 #include "app/TolvoQml.h"
 #include "app/ViewFixture.h"
 #include "support/LoopbackService.h"
+#include "platform/UpdateCheckResult.h"
 #include "transfer/SyncFrequency.h"
+#include "transfer/SyncStatus.h"
+#include "transfer/UploadStatus.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -84,7 +87,8 @@ private slots:
         QCOMPARE(server.requests().size(), 0);
     }
 
-    // The choice enumerations and the tabs are reached by their case names, scoped by their enum.
+    // The choice enumerations, the records' states and the tabs are reached by their case names, scoped
+    // by their enum.
     void enumerations_data()
     {
         QTest::addColumn<QString>("expression");
@@ -92,6 +96,10 @@ private slots:
         QTest::newRow("expiry") << "FileExpiry.FileExpiryOption.days7" << int(FileExpiryOption::days7);
         QTest::newRow("frequency") << "SyncFrequencies.SyncFrequency.manualOnly"
                                    << int(SyncFrequency::manualOnly);
+        QTest::newRow("upload status") << "UploadStatus.Kind.failed" << int(UploadStatus::Kind::failed);
+        QTest::newRow("sync status") << "SyncStatus.Kind.idle" << int(SyncStatus::Kind::idle);
+        QTest::newRow("update outcome") << "UpdateCheckResult.Outcome.updateAvailable"
+                                        << int(UpdateCheckResult::Outcome::updateAvailable);
         QTest::newRow("tab") << "AppViewModel.TabItem.settings" << int(AppViewModel::TabItem::settings);
     }
     void enumerations()

@@ -60,9 +60,9 @@ Window {
         anchors.fill: parent
         spacing: 10
         TabHeader { objectName: "header"; Layout.fillWidth: true; title: "Upload Queue"; subtitle: "Subtitle"
-            RowLayout { TolvoButton { text: "Clear Completed"; controlSize: "small" }
-              TolvoButton { text: "Upload Files"; systemImage: "arrow.up.circle.fill"; buttonStyle: "prominent"; fontWeight: Font.DemiBold }
-              TolvoButton { systemImage: "trash"; buttonStyle: "borderless"; symbolColor: TolvoTheme.red; help: "Delete File" } } }
+            RowLayout { TolvoButton { text: "Clear Completed"; controlSize: TolvoButton.Small }
+              TolvoButton { text: "Upload Files"; systemImage: "arrow.up.circle.fill"; buttonStyle: TolvoButton.Prominent; fontWeight: Font.DemiBold }
+              TolvoButton { systemImage: "trash"; buttonStyle: TolvoButton.Borderless; symbolColor: TolvoTheme.red; help: "Delete File" } } }
         LinearProgress { Layout.fillWidth: true; Layout.margins: 12; value: 0.4 }
         RowLayout {
             spacing: 8

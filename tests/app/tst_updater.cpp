@@ -243,7 +243,7 @@ void TestUpdater::newerVersionCarriesItsRelease()
     QVERIFY(finished.wait());
 
     const UpdateCheckResult result = resultAt(finished, 0);
-    QCOMPARE(result.outcomeName(), QStringLiteral("updateAvailable"));
+    QCOMPARE(result.outcome, UpdateCheckResult::Outcome::updateAvailable);
     QCOMPARE(result.version, QStringLiteral("99.0.0"));
     QCOMPARE(result.notes, QStringLiteral("Faster uploads."));
     QCOMPARE(result.downloadURL, QUrl(QStringLiteral("https://downloads.example/get?v=99")));

@@ -150,7 +150,7 @@ private slots:
         f.slowUploads(600);
         const QUrl file = f.file("report.pdf", QByteArray(1'500'000, 'x'));
 
-        f.app->startTakeoverUpload({file}, QVariant(f.space), QVariant(QStringLiteral("Never (Permanent)")));
+        f.app->startTakeoverUpload({file}, f.space, FileExpiryOption::never);
         QTRY_VERIFY(f.item("uploadingContent"));
         QCOMPARE(f.text("takeoverFileName"), "report.pdf");
         QCOMPARE(f.text("takeoverFileSize"), "1.5 MB");
@@ -178,7 +178,7 @@ private slots:
         f.app->setCompletedOverlayDelay(std::chrono::hours(1));
         const QList<QUrl> files{f.file("a.txt"), f.file("b.txt"), f.file("c.txt")};
 
-        f.app->startTakeoverUpload(files, QVariant(f.space), QVariant(QStringLiteral("Never (Permanent)")));
+        f.app->startTakeoverUpload(files, f.space, FileExpiryOption::never);
         QTRY_VERIFY(f.item("completedContent"));
         QCOMPARE(f.text("takeoverFileName"), "a.txt");
         QVERIFY(f.click(f.item("takeoverDoneButton")));
@@ -187,8 +187,7 @@ private slots:
         QTRY_COMPARE(f.server.files(f.space).size(), 3);
 
         f.slowUploads(2000);
-        f.app->startTakeoverUpload({f.file("d.txt")}, QVariant(f.space),
-                                   QVariant(QStringLiteral("Never (Permanent)")));
+        f.app->startTakeoverUpload({f.file("d.txt")}, f.space, FileExpiryOption::never);
         QTRY_VERIFY(f.item("uploadingContent"));
         QCOMPARE(f.text("takeoverFileName"), "d.txt");
     }
@@ -224,8 +223,7 @@ private slots:
         }
         f.server.setFault(method, path, fault);
 
-        f.app->startTakeoverUpload({f.file("big.iso")}, QVariant(f.space),
-                                   QVariant(QStringLiteral("Never (Permanent)")));
+        f.app->startTakeoverUpload({f.file("big.iso")}, f.space, FileExpiryOption::never);
         QTRY_VERIFY(f.item("failedContent"));
         const QString message = f.app->activeTakeoverUpload()->errorMessage.value_or(QString());
         QVERIFY(!message.isEmpty());

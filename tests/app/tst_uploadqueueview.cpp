@@ -52,13 +52,13 @@ private slots:
 
         QQuickItem *completed = row(f, "Brand Guidelines.pdf");
         QCOMPARE(partOf(completed, "taskFileSize")->property("text").toString(), "2.4 MB");
-        QVERIFY(partOf(completed, "copyWebLinkButton"));
+        QVERIFY(partOf(completed, "copyLinkButton"));
         QQuickItem *failed = row(f, "Contract.docx");
-        QCOMPARE(partOf(failed, "taskError")->property("text").toString(), "Space not found");
-        QCOMPARE(partOf(failed, "taskError")->property("color").value<QColor>(), QColor("#FF3B30"));
+        QCOMPARE(partOf(failed, "statusFailure")->property("text").toString(), "Space not found");
+        QCOMPARE(partOf(failed, "statusFailure")->property("color").value<QColor>(), QColor("#FF3B30"));
         QVERIFY(partOf(failed, "retryButton"));
-        QVERIFY(partOf(row(f, "Launch Video.mp4"), "taskProgress"));
-        QCOMPARE(partOf(row(f, "notes.txt"), "taskQueued")->property("text").toString(), "Queued");
+        QVERIFY(partOf(row(f, "Launch Video.mp4"), "statusProgress"));
+        QCOMPARE(partOf(row(f, "notes.txt"), "statusQueued")->property("text").toString(), "Queued");
     }
 
     // The link the completed status carries replaces whatever the clipboard held.
@@ -70,8 +70,8 @@ private slots:
         const QString link = f.app->uploadQueue()->tasks().first().status.shareURL();
         QVERIFY(!link.isEmpty());
         QGuiApplication::clipboard()->setText("something else");
-        QTRY_VERIFY(partOf(row(f, "Brand Guidelines.pdf"), "copyWebLinkButton"));
-        QVERIFY(f.click(partOf(row(f, "Brand Guidelines.pdf"), "copyWebLinkButton")));
+        QTRY_VERIFY(partOf(row(f, "Brand Guidelines.pdf"), "copyLinkButton"));
+        QVERIFY(f.click(partOf(row(f, "Brand Guidelines.pdf"), "copyLinkButton")));
         QCOMPARE(QGuiApplication::clipboard()->text(), link);
     }
 
@@ -84,8 +84,8 @@ private slots:
         QTRY_VERIFY(partOf(row(f, "Contract.docx"), "retryButton"));
         QVERIFY(f.click(partOf(row(f, "Contract.docx"), "retryButton")));
         QCOMPARE(f.app->uploadQueue()->tasks().at(1).status.kind(), UploadStatus::Kind::queued);
-        QTRY_VERIFY(partOf(row(f, "Contract.docx"), "taskQueued"));
-        QVERIFY(!partOf(row(f, "Contract.docx"), "taskError"));
+        QTRY_VERIFY(partOf(row(f, "Contract.docx"), "statusQueued"));
+        QVERIFY(!partOf(row(f, "Contract.docx"), "statusFailure"));
     }
 
     // Clear Completed takes only completed rows; once nothing is left the empty state returns.
@@ -109,7 +109,7 @@ private slots:
         ViewFixture f;
         QVERIFY(f.show("UploadQueueView", {760, 480}));
         f.app->uploadQueue()->enqueue({f.file("only.txt")}, f.space);
-        QTRY_VERIFY(partOf(row(f, "only.txt"), "copyWebLinkButton"));
+        QTRY_VERIFY(partOf(row(f, "only.txt"), "copyLinkButton"));
         QVERIFY(f.click(f.item("clearCompletedButton")));
         QTRY_VERIFY(f.item("uploadsEmptyState")->isVisible());
         QVERIFY(!f.item("clearCompletedButton")->isVisible());
@@ -141,7 +141,7 @@ private slots:
         f.app->uploadQueue()->tasksModel()->setValues(tasks);
 
         QQuickItem *bar = nullptr;
-        QTRY_VERIFY((bar = partOf(row(f, "a.txt"), "taskProgress")));
+        QTRY_VERIFY((bar = partOf(row(f, "a.txt"), "statusProgress")));
         QCOMPARE(bar->width(), 100.0);
         QTRY_VERIFY(!f.grab().isNull());
         const QImage image = f.grab();
@@ -182,11 +182,12 @@ private slots:
                 status.progress() < 0.95) {
                 ++reports;
                 rowsPerChange.append(changed);
-                QCOMPARE(partOf(rows.at(1), "taskProgress")->property("value").toDouble(), status.progress());
+                QCOMPARE(partOf(rows.at(1), "statusProgress")->property("value").toDouble(),
+                         status.progress());
             }
             changed = 0;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(partOf(row(f, "last.txt"), "copyWebLinkButton"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(partOf(row(f, "last.txt"), "copyLinkButton"), 20000);
         QVERIFY(reports > 0);
         QCOMPARE(rowsPerChange, QList<int>(reports, 1));
         QCOMPARE(itemsInOrder(f.root(), "taskRow"), rows);

@@ -68,7 +68,7 @@ Item {
                 root.droppedURLs = ViewSupport.fileURLs(drop.urls);
                 if (root.droppedURLs.length > 0)
                     root.appVM.startTakeoverUpload(root.droppedURLs, root.appVM.storageService.currentSpace.id,
-                                                   "Never (Permanent)");
+                                                   FileExpiry.FileExpiryOption.never);
             }
         }
     }

@@ -3,37 +3,42 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import TolvoCloud
 
-// The buttons of the views, in the desktop's four styles:
-//   "bordered"   outlined light button
-//   "prominent"  filled with the tint, white label
-//   "plain"      label only, no bezel
-//   "borderless" label only, highlighted while pressed
-// at three control sizes ("mini", "small", "regular"), with an optional leading symbol and a tooltip.
+// The buttons of the views, in the desktop's four styles, at three control sizes, with an optional
+// leading symbol and a tooltip:
+//     TolvoButton { text: "Retry"; buttonStyle: TolvoButton.Prominent; controlSize: TolvoButton.Small }
 Button {
     id: root
 
-    property string buttonStyle: "bordered"
-    property string controlSize: "regular"
+    enum Style {
+        Bordered,   // outlined light button
+        Prominent,  // filled with the tint, white label
+        Plain,      // label only, no bezel
+        Borderless  // label only, highlighted while pressed
+    }
+    enum ControlSize { Mini, Small, Regular }
+
+    property int buttonStyle: TolvoButton.Bordered
+    property int controlSize: TolvoButton.Regular
     property color tint: TolvoTheme.accent
     property string systemImage
     property real symbolSize: fontSize
-    property color labelColor: buttonStyle === "prominent" ? "white" : TolvoTheme.textPrimary
+    property color labelColor: buttonStyle === TolvoButton.Prominent ? "white" : TolvoTheme.textPrimary
     property color symbolColor: labelColor
-    property real fontSize: controlSize === "mini" ? 10 : controlSize === "small" ? 11 : 13
+    property real fontSize: controlSize === TolvoButton.Mini ? 10 : controlSize === TolvoButton.Small ? 11 : 13
     property int fontWeight: Font.Normal
     property real labelSpacing: 4
     property string help
     property real minimumLabelWidth: 0
 
-    readonly property bool bezeled: buttonStyle === "bordered" || buttonStyle === "prominent"
+    readonly property bool bezeled: buttonStyle === TolvoButton.Bordered || buttonStyle === TolvoButton.Prominent
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     font.pixelSize: fontSize
     font.weight: fontWeight
     padding: 0
-    horizontalPadding: bezeled ? (controlSize === "mini" ? 6 : controlSize === "small" ? 8 : 12) : 2
-    verticalPadding: bezeled ? (controlSize === "mini" ? 1 : controlSize === "small" ? 3 : 5) : 2
+    horizontalPadding: bezeled ? (controlSize === TolvoButton.Mini ? 6 : controlSize === TolvoButton.Small ? 8 : 12) : 2
+    verticalPadding: bezeled ? (controlSize === TolvoButton.Mini ? 1 : controlSize === TolvoButton.Small ? 3 : 5) : 2
     opacity: enabled ? 1 : 0.45
     // A layout short of room shrinks the texts beside a button, never the button itself.
     Layout.minimumWidth: implicitWidth
@@ -81,17 +86,17 @@ Button {
     }
 
     background: Rectangle {
-        implicitHeight: root.controlSize === "mini" ? 16 : root.controlSize === "small" ? 22 : 26
-        radius: root.controlSize === "mini" ? 4 : 6
+        implicitHeight: root.controlSize === TolvoButton.Mini ? 16 : root.controlSize === TolvoButton.Small ? 22 : 26
+        radius: root.controlSize === TolvoButton.Mini ? 4 : 6
         visible: root.bezeled || root.down
         color: {
-            if (root.buttonStyle === "prominent")
+            if (root.buttonStyle === TolvoButton.Prominent)
                 return root.down ? Qt.darker(root.tint, 1.15) : root.tint
             if (root.bezeled)
                 return root.down ? TolvoTheme.subtleFill : TolvoTheme.controlBackground
             return TolvoTheme.faded(TolvoTheme.textSecondary, 0.12)
         }
-        border.width: root.buttonStyle === "bordered" ? 1 : 0
+        border.width: root.buttonStyle === TolvoButton.Bordered ? 1 : 0
         border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
     }
 
@@ -100,7 +105,7 @@ Button {
         objectName: "focusRing"
         anchors.fill: parent
         anchors.margins: -2
-        radius: (root.controlSize === "mini" ? 4 : 6) + 2
+        radius: (root.controlSize === TolvoButton.Mini ? 4 : 6) + 2
         visible: root.visualFocus
         color: "transparent"
         border.width: 2

@@ -4,16 +4,18 @@ import QtQuick.Layouts
 import TolvoCloud
 
 // The desktop's on/off switch: a capsule track, accent while on, with a white knob; the label (if any)
-// after it. controlSize "mini" or "regular".
+// after it, at two control sizes.
 Switch {
     id: root
 
-    property string controlSize: "regular"
+    enum ControlSize { Mini, Regular }
+
+    property int controlSize: TolvoSwitch.Regular
     property real fontSize: 13
     property color tint: TolvoTheme.accent
 
-    readonly property real trackHeight: controlSize === "mini" ? 14 : 20
-    readonly property real trackWidth: controlSize === "mini" ? 24 : 36
+    readonly property real trackHeight: controlSize === TolvoSwitch.Mini ? 14 : 20
+    readonly property real trackWidth: controlSize === TolvoSwitch.Mini ? 24 : 36
 
     padding: 0
     spacing: 8

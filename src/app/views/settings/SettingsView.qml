@@ -166,8 +166,8 @@ ScrollView {
                     TolvoButton {
                         objectName: "checkForUpdatesButton"
                         text: "Check for Updates"
-                        buttonStyle: "bordered"
-                        controlSize: "small"
+                        buttonStyle: TolvoButton.Bordered
+                        controlSize: TolvoButton.Small
                         enabled: root.updater.canCheckForUpdates
                         onClicked: root.appVM.checkForUpdates()
                     }

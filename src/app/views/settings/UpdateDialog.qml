@@ -9,7 +9,7 @@ TolvoSheet {
 
     required property updateCheckResult report
 
-    readonly property bool updateAvailable: report.outcome === "updateAvailable"
+    readonly property bool updateAvailable: report.outcome === UpdateCheckResult.Outcome.updateAvailable
 
     function openDownloadPage() {
         ViewSupport.openURL(report.downloadURL)
@@ -18,9 +18,9 @@ TolvoSheet {
 
     objectName: "updateDialog"
     title: "Software Update"
-    systemImage: report.outcome === "failed" ? "exclamationmark.triangle.fill"
+    systemImage: report.outcome === UpdateCheckResult.Outcome.failed ? "exclamationmark.triangle.fill"
                : updateAvailable ? "arrow.down.circle" : "checkmark.circle.fill"
-    tint: report.outcome === "failed" ? TolvoTheme.warning
+    tint: report.outcome === UpdateCheckResult.Outcome.failed ? TolvoTheme.warning
         : updateAvailable ? TolvoTheme.accent : TolvoTheme.success
     width: 420
     borderColor: TolvoTheme.faded("black", 0.12)
@@ -57,7 +57,7 @@ TolvoSheet {
             objectName: "openDownloadButton"
             visible: root.updateAvailable
             text: "Open Download Page"
-            buttonStyle: "prominent"
+            buttonStyle: TolvoButton.Prominent
             tint: TolvoTheme.accent
             onClicked: root.openDownloadPage()
         }

@@ -93,7 +93,7 @@ Item {
                         Item { Layout.fillWidth: true }
                         TolvoButton {
                             objectName: "newSpaceButton"
-                            buttonStyle: "plain"
+                            buttonStyle: TolvoButton.Plain
                             systemImage: "plus.circle.fill"
                             symbolSize: 18
                             symbolColor: TolvoTheme.accent
@@ -169,9 +169,9 @@ Item {
                         TolvoButton {
                             objectName: "createSpaceButton"
                             text: "Create Space"
-                            buttonStyle: "prominent"
+                            buttonStyle: TolvoButton.Prominent
                             tint: TolvoTheme.accent
-                            controlSize: "small"
+                            controlSize: TolvoButton.Small
                             onClicked: root.showNewSpaceSheet()
                         }
                     }

@@ -9,7 +9,7 @@ ListRow {
     id: root
 
     required property AppViewModel appVM
-    required property var modelData
+    required property cloudFile modelData
     required property string name
     required property string iconName
     required property string formattedSize
@@ -93,8 +93,8 @@ ListRow {
             objectName: "copyLinkButton"
             text: "Copy Link"
             systemImage: "link"
-            buttonStyle: "bordered"
-            controlSize: "small"
+            buttonStyle: TolvoButton.Bordered
+            controlSize: TolvoButton.Small
             fontSize: 11
             help: "Copy Direct Share URL"
             onClicked: root.copyShareLink()
@@ -104,7 +104,7 @@ ListRow {
             visible: root.downloadable
             systemImage: "arrow.down.circle"
             symbolSize: 13
-            buttonStyle: "borderless"
+            buttonStyle: TolvoButton.Borderless
             help: "Download File"
             onClicked: ViewSupport.openURL(root.download_url)
         }
@@ -113,7 +113,7 @@ ListRow {
             systemImage: "trash"
             symbolSize: 12
             symbolColor: TolvoTheme.faded(TolvoTheme.red, 0.7)
-            buttonStyle: "borderless"
+            buttonStyle: TolvoButton.Borderless
             help: "Delete File"
             onClicked: root.deleteFile()
         }

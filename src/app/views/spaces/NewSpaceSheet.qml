@@ -14,8 +14,8 @@ TolvoSheet {
     property alias name: nameField.text
     property alias description: descriptionField.text
     property alias isPublic: publicToggle.checked
-    // The raw text of the chosen FileExpiryOption.
-    readonly property string defaultExpiry: ViewSupport.fileExpiryOptions[expiryPicker.currentIndex] ?? ""
+    // The chosen FileExpiryOption: the picker lists them in declaration order.
+    readonly property int defaultExpiry: expiryPicker.currentIndex
 
     readonly property bool canCreate: name.trim() !== ""
 
@@ -88,7 +88,7 @@ TolvoSheet {
             TolvoButton {
                 objectName: "newSpaceCancel"
                 text: "Cancel"
-                buttonStyle: "plain"
+                buttonStyle: TolvoButton.Plain
                 labelColor: TolvoTheme.textSecondary
                 onClicked: root.close()
             }
@@ -96,7 +96,7 @@ TolvoSheet {
             TolvoButton {
                 objectName: "newSpaceCreate"
                 text: "Create Space"
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
                 enabled: root.canCreate
                 onClicked: root.createSpace()

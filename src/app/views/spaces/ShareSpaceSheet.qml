@@ -79,7 +79,7 @@ TolvoSheet {
                 objectName: "shareCopyButton"
                 text: root.isCopied ? "Copied!" : "Copy"
                 systemImage: root.isCopied ? "checkmark" : "doc.on.doc"
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: root.isCopied ? TolvoTheme.success : TolvoTheme.accent
                 fontSize: 12
                 fontWeight: Font.DemiBold
@@ -100,7 +100,7 @@ TolvoSheet {
             visible: ViewSupport.isWebURL(root.link)
             text: "Open in Browser"
             systemImage: "arrow.up.right.square"
-            buttonStyle: "bordered"
+            buttonStyle: TolvoButton.Bordered
             fontSize: 12
             onClicked: ViewSupport.openURL(root.link)
         }
@@ -108,7 +108,7 @@ TolvoSheet {
         TolvoButton {
             objectName: "shareDoneButton"
             text: "Done"
-            buttonStyle: "bordered"
+            buttonStyle: TolvoButton.Bordered
             onClicked: root.close()
         }
     }

@@ -10,11 +10,10 @@ DropArea {
 
     required property AppViewModel appVM
     // The Space shown, as it was when the view was given it.
-    required property var space
+    required property cloudSpace space
 
     readonly property bool isTargetedForDrop: containsDrag
-    readonly property bool isPermanentByDefault:
-        space.defaultExpiry === ViewSupport.fileExpiryOptions[FileExpiry.FileExpiryOption.never]
+    readonly property bool isPermanentByDefault: space.defaultExpiry === FileExpiry.FileExpiryOption.never
 
     objectName: "spaceDetailView"
     keys: ["text/uri-list"]
@@ -100,7 +99,7 @@ DropArea {
                         }
                         Badge {
                             objectName: "expiryBadge"
-                            text: root.space.defaultExpiry.toUpperCase()
+                            text: root.space.defaultExpiryText.toUpperCase()
                             badgeColor: root.isPermanentByDefault ? TolvoTheme.accent : TolvoTheme.warning
                             fontSize: 9
                         }
@@ -128,7 +127,7 @@ DropArea {
                 labelSpacing: 5
                 fontSize: 12
                 fontWeight: Font.Medium
-                buttonStyle: "bordered"
+                buttonStyle: TolvoButton.Bordered
                 onClicked: root.appVM.presentShareSheet(root.space)
             }
             TolvoButton {
@@ -138,7 +137,7 @@ DropArea {
                 labelSpacing: 5
                 fontSize: 12
                 fontWeight: Font.DemiBold
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
                 onClicked: root.chooseAndUploadFiles(FileExpiry.FileExpiryOption.never)
             }
@@ -207,8 +206,8 @@ DropArea {
                     objectName: "browseFilesButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: "Browse Files..."
-                    buttonStyle: "bordered"
-                    controlSize: "regular"
+                    buttonStyle: TolvoButton.Bordered
+                    controlSize: TolvoButton.Regular
                     onClicked: root.chooseAndUploadFiles(root.space.defaultExpiry)
                 }
             }

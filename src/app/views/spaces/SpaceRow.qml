@@ -9,7 +9,10 @@ Rectangle {
     id: root
 
     required property AppViewModel appVM
-    required property var modelData
+    // The Space, and the roles the row shows of it (its symbol and colour are read off the Space).
+    required property cloudSpace modelData
+    required property string name
+    required property int file_count
     // Highlighted while it is the current Space.
     property bool selected: false
     // Ringed while the keyboard is in the list and this is its current Space.
@@ -29,8 +32,7 @@ Rectangle {
     border.color: TolvoTheme.accent
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: modelData.file_count > 0 ? modelData.name + ", " + modelData.file_count + " files"
-                                              : modelData.name
+    Accessible.name: file_count > 0 ? name + ", " + file_count + " files" : name
     Accessible.focusable: true
     Accessible.focused: keyboardCurrent
     Accessible.selectable: true
@@ -69,7 +71,7 @@ Rectangle {
         PlainText {
             objectName: "spaceName"
             Layout.fillWidth: true
-            text: root.modelData.name
+            text: root.name
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
@@ -79,7 +81,7 @@ Rectangle {
         }
         Rectangle {
             objectName: "fileCountPill"
-            visible: root.modelData.file_count > 0
+            visible: root.file_count > 0
             implicitWidth: countText.implicitWidth + 12
             implicitHeight: countText.implicitHeight + 4
             radius: height / 2
@@ -88,7 +90,7 @@ Rectangle {
                 id: countText
                 objectName: "fileCount"
                 anchors.centerIn: parent
-                text: String(root.modelData.file_count)
+                text: String(root.file_count)
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 color: TolvoTheme.textSecondary

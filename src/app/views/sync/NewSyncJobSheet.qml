@@ -168,7 +168,7 @@ TolvoSheet {
         TolvoButton {
             objectName: "startSyncingButton"
             text: "Start Syncing"
-            buttonStyle: "prominent"
+            buttonStyle: TolvoButton.Prominent
             tint: TolvoTheme.accent
             enabled: root.hasFolder
             onClicked: root.startSyncing()

@@ -9,8 +9,10 @@ ListRow {
     id: root
 
     required property AppViewModel appVM
-    // The job as the jobs model hands it in, and its status role (idle when it has none).
+    // The job as the jobs model hands it in, its count of synced files, and its status role (idle when
+    // it has none).
     required property syncJob modelData
+    required property int totalFilesSynced
     required property syncStatus status
     readonly property syncJob job: modelData
 
@@ -80,7 +82,7 @@ ListRow {
                 spacing: 12
                 PlainText {
                     objectName: "jobMode"
-                    text: "Mode: " + root.job.frequency
+                    text: "Mode: " + root.job.frequencyText
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
                 }
@@ -92,8 +94,8 @@ ListRow {
                 }
                 PlainText {
                     objectName: "jobFilesSynced"
-                    visible: root.job.totalFilesSynced > 0
-                    text: "\u2022 " + root.job.totalFilesSynced + " files synced"
+                    visible: root.totalFilesSynced > 0
+                    text: "\u2022 " + root.totalFilesSynced + " files synced"
                     font.pixelSize: 10
                     color: TolvoTheme.textSecondary
                 }
@@ -102,7 +104,7 @@ ListRow {
 
         ColumnLayout {
             objectName: "syncingStatus"
-            visible: root.status.kind === "syncing"
+            visible: root.status.kind === SyncStatus.Kind.syncing
             spacing: 2
             LinearProgress {
                 objectName: "syncProgress"
@@ -124,14 +126,14 @@ ListRow {
         }
         SystemImage {
             objectName: "successStatus"
-            visible: root.status.kind === "success"
+            visible: root.status.kind === SyncStatus.Kind.success
             name: "checkmark.circle.fill"
             size: 14
             color: TolvoTheme.success
         }
         PlainText {
             objectName: "errorStatus"
-            visible: root.status.kind === "error"
+            visible: root.status.kind === SyncStatus.Kind.error
             Layout.maximumWidth: 200
             text: root.status.message
             wrapMode: Text.WordWrap
@@ -145,15 +147,15 @@ ListRow {
                 objectName: "syncNowButton"
                 systemImage: "arrow.triangle.2.circlepath"
                 symbolSize: 12
-                buttonStyle: "bordered"
-                controlSize: "small"
+                buttonStyle: TolvoButton.Bordered
+                controlSize: TolvoButton.Small
                 help: "Sync Now"
                 enabled: root.job.isEnabled
                 onClicked: root.appVM.syncNow(root.job)
             }
             TolvoSwitch {
                 objectName: "enableSwitch"
-                controlSize: "mini"
+                controlSize: TolvoSwitch.Mini
                 checked: root.job.isEnabled
                 Accessible.name: "Sync Enabled"
                 // The service flips the stored job by its id; the row follows the changed list.
@@ -164,7 +166,7 @@ ListRow {
                 systemImage: "trash"
                 symbolSize: 11
                 symbolColor: TolvoTheme.faded(TolvoTheme.red, 0.7)
-                buttonStyle: "borderless"
+                buttonStyle: TolvoButton.Borderless
                 help: "Delete Sync Job"
                 onClicked: root.appVM.removeSyncJob(root.job)
             }

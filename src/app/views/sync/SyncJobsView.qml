@@ -33,7 +33,7 @@ Rectangle {
                 text: "Sync All Now"
                 systemImage: "arrow.triangle.2.circlepath"
                 fontSize: 12
-                buttonStyle: "bordered"
+                buttonStyle: TolvoButton.Bordered
                 enabled: !root.syncService.isAnyJobSyncing
                 onClicked: root.appVM.syncAll()
             }
@@ -43,7 +43,7 @@ Rectangle {
                 systemImage: "plus"
                 fontSize: 12
                 fontWeight: Font.DemiBold
-                buttonStyle: "prominent"
+                buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
                 onClicked: root.isPresentingNewJobSheet = true
             }
@@ -81,8 +81,8 @@ Rectangle {
             TolvoButton {
                 objectName: "configureFirstButton"
                 text: "Configure First Sync Folder"
-                buttonStyle: "prominent"
-                controlSize: "regular"
+                buttonStyle: TolvoButton.Prominent
+                controlSize: TolvoButton.Regular
                 tint: TolvoTheme.accent
                 onClicked: root.isPresentingNewJobSheet = true
             }

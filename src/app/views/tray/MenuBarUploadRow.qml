@@ -7,7 +7,7 @@ RowLayout {
     id: root
 
     required property string fileName
-    required property var status
+    required property uploadStatus status
 
     objectName: "recentRow"
     spacing: 8
@@ -25,54 +25,9 @@ RowLayout {
         elide: Text.ElideRight
         font.pixelSize: 11
     }
-    Loader {
+    UploadStatusView {
         objectName: "recentStatus"
-        // The name gives way; the status keeps its width.
-        Layout.minimumWidth: implicitWidth
-        sourceComponent: {
-            switch (root.status.kind) {
-            case "uploading": return progressView
-            case "completed": return completedView
-            case "failed": return failedView
-            default: return queuedView
-            }
-        }
-    }
-
-    Component {
-        id: progressView
-        LinearProgress {
-            objectName: "recentProgress"
-            implicitWidth: 40
-            value: root.status.progress
-            tint: TolvoTheme.accent
-        }
-    }
-    Component {
-        id: completedView
-        TolvoButton {
-            objectName: "copyLinkButton"
-            text: "Copy Link"
-            controlSize: "mini"
-            onClicked: ViewSupport.copy(root.status.shareURL)
-        }
-    }
-    Component {
-        id: failedView
-        PlainText {
-            objectName: "recentFailed"
-            text: "Failed"
-            font.pixelSize: 10
-            color: TolvoTheme.red
-        }
-    }
-    Component {
-        id: queuedView
-        PlainText {
-            objectName: "recentQueued"
-            text: "Queued"
-            font.pixelSize: 10
-            color: TolvoTheme.textSecondary
-        }
+        compact: true
+        status: root.status
     }
 }

@@ -78,7 +78,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             TolvoButton {
                 objectName: "openWindowButton"
-                buttonStyle: "plain"
+                buttonStyle: TolvoButton.Plain
                 systemImage: "macwindow"
                 symbolSize: 13
                 symbolColor: TolvoTheme.textSecondary
@@ -165,7 +165,7 @@ Rectangle {
 
             TolvoButton {
                 objectName: "settingsButton"
-                buttonStyle: "plain"
+                buttonStyle: TolvoButton.Plain
                 text: "Settings"
                 fontSize: 11
                 labelColor: TolvoTheme.textSecondary
@@ -174,7 +174,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             TolvoButton {
                 objectName: "quitButton"
-                buttonStyle: "plain"
+                buttonStyle: TolvoButton.Plain
                 text: "Quit"
                 fontSize: 11
                 labelColor: TolvoTheme.textSecondary

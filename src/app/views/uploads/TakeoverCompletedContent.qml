@@ -6,7 +6,7 @@ import TolvoCloud
 ColumnLayout {
     id: root
 
-    required property var uploadState
+    required property takeoverUploadState uploadState
 
     // The card's one button, which Return and Escape stand for.
     readonly property Item actionButton: cardButton
@@ -99,7 +99,7 @@ ColumnLayout {
         objectName: "takeoverDoneButton"
         Layout.alignment: Qt.AlignHCenter
         text: "Done"
-        buttonStyle: "prominent"
+        buttonStyle: TolvoButton.Prominent
         tint: TolvoTheme.accent
         onClicked: root.dismissRequested()
     }

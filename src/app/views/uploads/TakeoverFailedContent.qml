@@ -6,7 +6,7 @@ import TolvoCloud
 ColumnLayout {
     id: root
 
-    required property var uploadState
+    required property takeoverUploadState uploadState
 
     // The card's one button, which Return and Escape stand for.
     readonly property Item actionButton: cardButton
@@ -56,7 +56,7 @@ ColumnLayout {
         objectName: "takeoverDismissButton"
         Layout.alignment: Qt.AlignHCenter
         text: "Dismiss"
-        buttonStyle: "bordered"
+        buttonStyle: TolvoButton.Bordered
         onClicked: root.dismissRequested()
     }
 }

@@ -6,7 +6,7 @@ import TolvoCloud
 ColumnLayout {
     id: root
 
-    required property var uploadState
+    required property takeoverUploadState uploadState
     property bool pulsing: false
 
     objectName: "uploadingContent"

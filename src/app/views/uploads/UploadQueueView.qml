@@ -22,7 +22,7 @@ ColumnLayout {
             objectName: "clearCompletedButton"
             visible: !root.isEmpty
             text: "Clear Completed"
-            controlSize: "small"
+            controlSize: TolvoButton.Small
             onClicked: root.appVM.clearCompletedUploads()
         }
     }

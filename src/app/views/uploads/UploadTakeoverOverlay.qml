@@ -8,8 +8,8 @@ FocusScope {
     id: root
 
     required property AppViewModel appVM
-    // The TakeoverUploadState shown; every update replaces it while the overlay stays.
-    required property var uploadState
+    // The upload shown; every update replaces it while the overlay stays.
+    required property takeoverUploadState uploadState
     // The window content to blur behind the dim, where the renderer draws effects.
     property Item backdropSource: null
 

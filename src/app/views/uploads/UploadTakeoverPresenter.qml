@@ -14,7 +14,7 @@ Item {
     readonly property Item overlay: loader.item
 
     // The last present state, kept while the overlay fades out.
-    property var shownState
+    property takeoverUploadState shownState
     // What had the keyboard before the overlay took it; it gets it back when the overlay goes.
     property Item focusBefore: null
 

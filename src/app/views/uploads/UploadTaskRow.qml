@@ -8,10 +8,10 @@ ListRow {
     id: root
 
     required property AppViewModel appVM
-    required property var modelData
+    required property uploadTask modelData
     required property string fileName
     required property string formattedSize
-    required property var status
+    required property uploadStatus status
 
     objectName: "taskRow"
     accessibleName: fileName
@@ -49,81 +49,11 @@ ListRow {
                 color: TolvoTheme.textSecondary
             }
         }
-        Loader {
+        UploadStatusView {
             objectName: "taskStatus"
             Layout.alignment: Qt.AlignVCenter
-            // A long failure message shares the room with the name; the rest keeps its own width.
-            Layout.fillWidth: root.status.kind === "failed"
-            Layout.maximumWidth: implicitWidth
-            Layout.minimumWidth: root.status.kind === "failed" ? Math.min(implicitWidth, 160) : implicitWidth
-            // Swapped only when the kind of status changes; progress updates reach the bar in place.
-            sourceComponent: {
-                switch (root.status.kind) {
-                case "uploading": return progressView
-                case "completed": return completedView
-                case "failed": return failedView
-                default: return queuedView
-                }
-            }
-        }
-    }
-
-    Component {
-        id: progressView
-        LinearProgress {
-            objectName: "taskProgress"
-            implicitWidth: 100
-            value: root.status.progress
-            tint: TolvoTheme.accent
-        }
-    }
-    Component {
-        id: completedView
-        RowLayout {
-            spacing: 8
-            SystemImage {
-                name: "checkmark.circle.fill"
-                size: 13
-                color: TolvoTheme.success
-            }
-            TolvoButton {
-                objectName: "copyWebLinkButton"
-                text: "Copy Web Link"
-                controlSize: "small"
-                onClicked: ViewSupport.copy(root.status.shareURL)
-            }
-        }
-    }
-    Component {
-        id: failedView
-        RowLayout {
-            spacing: 8
-            PlainText {
-                objectName: "taskError"
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
-                text: root.status.error
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                font.pixelSize: 11
-                color: TolvoTheme.red
-            }
-            TolvoButton {
-                objectName: "retryButton"
-                text: "Retry"
-                controlSize: "small"
-                onClicked: root.appVM.retryUpload(root.modelData.id)
-            }
-        }
-    }
-    Component {
-        id: queuedView
-        PlainText {
-            objectName: "taskQueued"
-            text: "Queued"
-            font.pixelSize: 11
-            color: TolvoTheme.textSecondary
+            status: root.status
+            onRetryClicked: root.appVM.retryUpload(root.modelData.id)
         }
     }
 }
