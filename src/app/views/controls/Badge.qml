@@ -6,7 +6,7 @@ Rectangle {
     id: root
 
     property alias text: label.text
-    property real fontSize: 9
+    property real fontSize: TolvoTheme.badgeSize
     property int fontWeight: Font.Bold
     property color badgeColor: TolvoTheme.accent
     property real backgroundOpacity: 0.15

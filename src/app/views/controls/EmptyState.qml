@@ -15,11 +15,11 @@ Rectangle {
     property string systemImage: "folder.fill"
     property real imageSize: 32
     property string title
-    property real titleSize: 15
+    property real titleSize: TolvoTheme.subheadingSize
     property int titleWeight: Font.Bold
     property color titleColor: TolvoTheme.textPrimary
     property string helpText
-    property real helpSize: 12
+    property real helpSize: TolvoTheme.detailSize
     // Room kept free either side of the help text.
     property real helpMargins: 0
     // Spacing between title and help text; the column's spacing unless a view groups them tighter.

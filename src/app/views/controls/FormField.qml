@@ -13,7 +13,7 @@ ColumnLayout {
 
     PlainText {
         text: root.label
-        font.pixelSize: 11
+        font.pixelSize: TolvoTheme.captionSize
         font.weight: Font.Bold
         color: TolvoTheme.textSecondary
     }

@@ -8,7 +8,7 @@ FormField {
 
     property alias text: field.text
     property alias placeholderText: field.placeholderText
-    property real fontSize: 13
+    property real fontSize: TolvoTheme.bodySize
     property alias field: field
 
     TextField {

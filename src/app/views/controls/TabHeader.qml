@@ -45,14 +45,14 @@ ColumnLayout {
                 PlainText {
                     objectName: "headerTitle"
                     text: root.title
-                    font.pixelSize: 20
+                    font.pixelSize: TolvoTheme.titleSize
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                 }
                 PlainText {
                     objectName: "headerSubtitle"
                     text: root.subtitle
-                    font.pixelSize: 12
+                    font.pixelSize: TolvoTheme.detailSize
                     color: TolvoTheme.textSecondary
                 }
             }

@@ -24,7 +24,7 @@ Button {
     property real symbolSize: fontSize
     property color labelColor: buttonStyle === TolvoButton.Prominent ? "white" : TolvoTheme.textPrimary
     property color symbolColor: labelColor
-    property real fontSize: controlSize === TolvoButton.Mini ? 10 : controlSize === TolvoButton.Small ? 11 : 13
+    property real fontSize: controlSize === TolvoButton.Mini ? TolvoTheme.footnoteSize : controlSize === TolvoButton.Small ? TolvoTheme.captionSize : TolvoTheme.bodySize
     property int fontWeight: Font.Normal
     property real labelSpacing: 4
     property string help

@@ -6,7 +6,7 @@ import TolvoCloud
 CheckBox {
     id: root
 
-    property real fontSize: 13
+    property real fontSize: TolvoTheme.bodySize
 
     font.pixelSize: fontSize
     spacing: 6

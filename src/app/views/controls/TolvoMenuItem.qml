@@ -13,7 +13,7 @@ MenuItem {
     rightPadding: 10
     topPadding: 0
     bottomPadding: 0
-    font.pixelSize: 13
+    font.pixelSize: TolvoTheme.bodySize
     Accessible.name: text
 
     contentItem: PlainText {

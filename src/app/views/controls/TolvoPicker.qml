@@ -7,7 +7,7 @@ import TolvoCloud
 ComboBox {
     id: root
 
-    property real fontSize: 13
+    property real fontSize: TolvoTheme.bodySize
 
     font.pixelSize: fontSize
     leftPadding: 8

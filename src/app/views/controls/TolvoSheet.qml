@@ -82,7 +82,7 @@ Popup {
                     objectName: "sheetTitle"
                     Layout.fillWidth: header.hasTile
                     text: root.title
-                    font.pixelSize: 16
+                    font.pixelSize: TolvoTheme.headingSize
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -93,7 +93,7 @@ Popup {
                     visible: root.subtitle !== ""
                     text: root.subtitle
                     wrapMode: Text.WordWrap
-                    font.pixelSize: 12
+                    font.pixelSize: TolvoTheme.detailSize
                     color: TolvoTheme.textSecondary
                 }
             }

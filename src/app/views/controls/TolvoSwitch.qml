@@ -11,7 +11,7 @@ Switch {
     enum ControlSize { Mini, Regular }
 
     property int controlSize: TolvoSwitch.Regular
-    property real fontSize: 13
+    property real fontSize: TolvoTheme.bodySize
     property color tint: TolvoTheme.accent
 
     readonly property real trackHeight: controlSize === TolvoSwitch.Mini ? 14 : 20

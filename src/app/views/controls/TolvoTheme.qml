@@ -2,7 +2,7 @@ pragma Singleton
 import QtQuick
 import TolvoCloud
 
-// The application's colours, built once and shared by every view.
+// The application's colours and type sizes, built once and shared by every view.
 QtObject {
     readonly property color textPrimary: "#0F172A"
     readonly property color accent: "#0EA5E9"
@@ -27,6 +27,28 @@ QtObject {
     readonly property color textBackground: "#FFFFFF"
     readonly property color red: "#FF3B30"
     readonly property color divider: Qt.rgba(0, 0, 0, 0.1)
+
+    // The type sizes in pixels, by what the text is.
+    // A page's title: the tab headers, the Space's name, the upload overlay.
+    readonly property int titleSize: 20
+    // A sheet's title; the title of a large empty state.
+    readonly property int headingSize: 16
+    // The app's name in the sidebar; the title of an empty state.
+    readonly property int subheadingSize: 15
+    // A settings section's title; a sync job's name.
+    readonly property int sectionTitleSize: 14
+    // Running text, names in lists, menu items, tabs and the labels of regular controls.
+    readonly property int bodySize: 13
+    // Subtitles, descriptions and details; the labels of compact fields and header buttons.
+    readonly property int detailSize: 12
+    // Sizes, paths, errors, field labels, notes; the labels of small buttons.
+    readonly property int captionSize: 11
+    // A row's line of facts, the tray panel's small print, short status words; mini buttons.
+    readonly property int footnoteSize: 10
+    // Badges, the smallest uppercase headers, a running sync's current file.
+    readonly property int badgeSize: 9
+    // The badge on a file row.
+    readonly property int smallBadgeSize: 8
 
     // A Space's colour name; an absent or unknown name is the accent.
     function spaceColor(name) {

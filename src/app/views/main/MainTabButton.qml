@@ -14,7 +14,7 @@ TabButton {
     padding: 0
     horizontalPadding: 14
     verticalPadding: 5
-    font.pixelSize: 13
+    font.pixelSize: TolvoTheme.bodySize
     Accessible.name: text
 
     contentItem: Row {

@@ -47,7 +47,7 @@ ScrollView {
                     }
                     PlainText {
                         text: "Cloud Storage Quota"
-                        font.pixelSize: 14
+                        font.pixelSize: TolvoTheme.sectionTitleSize
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
                     }
@@ -63,7 +63,7 @@ ScrollView {
                         PlainText {
                             objectName: "usedText"
                             text: ViewSupport.byteSize(root.storage.totalUsedBytes) + " used"
-                            font.pixelSize: 12
+                            font.pixelSize: TolvoTheme.detailSize
                             font.weight: Font.DemiBold
                             color: TolvoTheme.textPrimary
                         }
@@ -71,7 +71,7 @@ ScrollView {
                         PlainText {
                             objectName: "quotaText"
                             text: root.appVM.quotaText
-                            font.pixelSize: 12
+                            font.pixelSize: TolvoTheme.detailSize
                             color: TolvoTheme.textSecondary
                         }
                     }
@@ -97,7 +97,7 @@ ScrollView {
                         PlainText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Zero Local Footprint Active"
-                            font.pixelSize: 11
+                            font.pixelSize: TolvoTheme.captionSize
                             color: TolvoTheme.textSecondary
                         }
                     }
@@ -106,7 +106,7 @@ ScrollView {
                         objectName: "spaceCountText"
                         // No singular: "1 Spaces", as everywhere the count is shown.
                         text: root.storage.spacesModel.count + " Spaces"
-                        font.pixelSize: 11
+                        font.pixelSize: TolvoTheme.captionSize
                         font.weight: Font.Medium
                         color: TolvoTheme.textSecondary
                     }
@@ -136,7 +136,7 @@ ScrollView {
                     }
                     PlainText {
                         text: "Software Updates"
-                        font.pixelSize: 14
+                        font.pixelSize: TolvoTheme.sectionTitleSize
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
                     }
@@ -146,7 +146,7 @@ ScrollView {
                 TolvoCheckBox {
                     objectName: "automaticChecksToggle"
                     text: "Automatically check for updates daily"
-                    fontSize: 13
+                    fontSize: TolvoTheme.bodySize
                     checked: root.updater.automaticChecksEnabled
                     onToggled: root.updater.automaticChecksEnabled = checked
                 }
@@ -159,7 +159,7 @@ ScrollView {
                         text: root.updater.lastCheckDate === undefined
                               ? "Never checked"
                               : "Last check: " + ViewSupport.abbreviatedDateShortTime(root.updater.lastCheckDate)
-                        font.pixelSize: 11
+                        font.pixelSize: TolvoTheme.captionSize
                         color: TolvoTheme.textSecondary
                     }
                     Item { Layout.fillWidth: true }

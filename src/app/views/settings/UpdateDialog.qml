@@ -40,7 +40,7 @@ TolvoSheet {
         // It quotes the feed, which must not be read as markup.
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 13
+        font.pixelSize: TolvoTheme.bodySize
         color: TolvoTheme.textPrimary
     }
 

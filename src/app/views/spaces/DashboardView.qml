@@ -86,7 +86,7 @@ Item {
                         }
                         PlainText {
                             text: "Tolvo Cloud"
-                            font.pixelSize: 15
+                            font.pixelSize: TolvoTheme.subheadingSize
                             font.weight: Font.Bold
                             color: TolvoTheme.textPrimary
                         }
@@ -136,7 +136,7 @@ Item {
                             topPadding: 10
                             bottomPadding: 6
                             text: "Spaces & Tolvos"
-                            font.pixelSize: 10
+                            font.pixelSize: TolvoTheme.footnoteSize
                             font.weight: Font.Bold
                             font.capitalization: Font.AllUppercase
                             color: TolvoTheme.textSecondary
@@ -161,9 +161,9 @@ Item {
                         circleColor: TolvoTheme.textSecondary
                         systemImage: "folder.badge.plus"
                         title: "No Spaces Yet"
-                        titleSize: 13
+                        titleSize: TolvoTheme.bodySize
                         helpText: "Create a Space to organize your cloud files."
-                        helpSize: 11
+                        helpSize: TolvoTheme.captionSize
                         helpMargins: 16
 
                         TolvoButton {
@@ -205,7 +205,7 @@ Item {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        font.pixelSize: 11
+                        font.pixelSize: TolvoTheme.captionSize
                         color: TolvoTheme.red
                     }
                     PlainText {
@@ -213,7 +213,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.appVM.quotaText
                         elide: Text.ElideRight
-                        font.pixelSize: 11
+                        font.pixelSize: TolvoTheme.captionSize
                         color: TolvoTheme.textSecondary
                     }
                     LinearProgress {
@@ -255,7 +255,7 @@ Item {
             systemImage: "folder.badge.plus"
             imageSize: 40
             title: "Select or create a Space to start uploading"
-            titleSize: 13
+            titleSize: TolvoTheme.bodySize
             titleWeight: Font.DemiBold
             titleColor: TolvoTheme.textSecondary
         }

@@ -67,7 +67,7 @@ ListRow {
                     text: root.name
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
-                    font.pixelSize: 13
+                    font.pixelSize: TolvoTheme.bodySize
                     font.weight: Font.Medium
                     color: TolvoTheme.textPrimary
                 }
@@ -75,7 +75,7 @@ ListRow {
                     objectName: "fileStatusBadge"
                     text: root.is_permanent ? "PERMANENT" : root.expiryText.toUpperCase()
                     badgeColor: root.is_permanent ? TolvoTheme.success : TolvoTheme.warning
-                    fontSize: 8
+                    fontSize: TolvoTheme.smallBadgeSize
                     horizontalPadding: 4
                     verticalPadding: 1
                 }
@@ -84,7 +84,7 @@ ListRow {
             PlainText {
                 objectName: "fileSize"
                 text: root.formattedSize
-                font.pixelSize: 11
+                font.pixelSize: TolvoTheme.captionSize
                 color: TolvoTheme.textSecondary
             }
         }
@@ -95,7 +95,7 @@ ListRow {
             systemImage: "link"
             buttonStyle: TolvoButton.Bordered
             controlSize: TolvoButton.Small
-            fontSize: 11
+            fontSize: TolvoTheme.captionSize
             help: "Copy Direct Share URL"
             onClicked: root.copyShareLink()
         }

@@ -51,7 +51,7 @@ TolvoSheet {
                 Layout.fillWidth: true
                 label: "Space Name"
                 placeholderText: "e.g. Client Deliverables, Legal Briefs"
-                fontSize: 13
+                fontSize: TolvoTheme.bodySize
             }
             FormTextField {
                 id: descriptionField
@@ -60,7 +60,7 @@ TolvoSheet {
                 Layout.fillWidth: true
                 label: "Description (Optional)"
                 placeholderText: "What goes inside this space?"
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
             }
             FormField {
                 Layout.fillWidth: true
@@ -78,7 +78,7 @@ TolvoSheet {
                 id: publicToggle
                 objectName: "newSpacePublic"
                 text: "Enable Public Web Share Link"
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
             }
         }
 

@@ -45,7 +45,7 @@ TolvoSheet {
         spacing: 6
         PlainText {
             text: "Space Web Link"
-            font.pixelSize: 11
+            font.pixelSize: TolvoTheme.captionSize
             font.weight: Font.Bold
             color: TolvoTheme.textSecondary
         }
@@ -68,7 +68,7 @@ TolvoSheet {
                     width: parent.width - 20
                     text: root.link
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font.pixelSize: TolvoTheme.detailSize
                     font.family: "monospace"
                     color: TolvoTheme.textPrimary
                     elide: Text.ElideRight
@@ -81,7 +81,7 @@ TolvoSheet {
                 systemImage: root.isCopied ? "checkmark" : "doc.on.doc"
                 buttonStyle: TolvoButton.Prominent
                 tint: root.isCopied ? TolvoTheme.success : TolvoTheme.accent
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
                 fontWeight: Font.DemiBold
                 minimumLabelWidth: 70
                 Behavior on tint {
@@ -101,7 +101,7 @@ TolvoSheet {
             text: "Open in Browser"
             systemImage: "arrow.up.right.square"
             buttonStyle: TolvoButton.Bordered
-            fontSize: 12
+            fontSize: TolvoTheme.detailSize
             onClicked: ViewSupport.openURL(root.link)
         }
         Item { Layout.fillWidth: true }
@@ -126,7 +126,7 @@ TolvoSheet {
         PlainText {
             Layout.fillWidth: true
             text: "To share with others, copy a file's link. Recipients don't need a Tolvo account or app."
-            font.pixelSize: 11
+            font.pixelSize: TolvoTheme.captionSize
             color: TolvoTheme.textSecondary
             wrapMode: Text.WordWrap
         }

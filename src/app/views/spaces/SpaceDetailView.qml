@@ -81,7 +81,7 @@ DropArea {
                         text: root.space.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 20
+                        font.pixelSize: TolvoTheme.titleSize
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
                     }
@@ -95,13 +95,13 @@ DropArea {
                             visible: root.space.is_public
                             text: "PUBLIC"
                             badgeColor: TolvoTheme.success
-                            fontSize: 9
+                            fontSize: TolvoTheme.badgeSize
                         }
                         Badge {
                             objectName: "expiryBadge"
                             text: root.space.defaultExpiryText.toUpperCase()
                             badgeColor: root.isPermanentByDefault ? TolvoTheme.accent : TolvoTheme.warning
-                            fontSize: 9
+                            fontSize: TolvoTheme.badgeSize
                         }
                         Item { Layout.fillWidth: true }
                     }
@@ -115,7 +115,7 @@ DropArea {
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.pixelSize: 12
+                    font.pixelSize: TolvoTheme.detailSize
                     color: TolvoTheme.textSecondary
                 }
             }
@@ -125,7 +125,7 @@ DropArea {
                 text: "Open on Web"
                 systemImage: "globe"
                 labelSpacing: 5
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
                 fontWeight: Font.Medium
                 buttonStyle: TolvoButton.Bordered
                 onClicked: root.appVM.presentShareSheet(root.space)
@@ -135,7 +135,7 @@ DropArea {
                 text: "Upload Files"
                 systemImage: "arrow.up.circle.fill"
                 labelSpacing: 5
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
                 fontWeight: Font.DemiBold
                 buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
@@ -191,14 +191,14 @@ DropArea {
                     PlainText {
                         Layout.alignment: Qt.AlignHCenter
                         text: "Drag & Drop files to upload"
-                        font.pixelSize: 16
+                        font.pixelSize: TolvoTheme.headingSize
                         font.weight: Font.Bold
                         color: TolvoTheme.textPrimary
                     }
                     PlainText {
                         Layout.alignment: Qt.AlignHCenter
                         text: "Files are uploaded directly to Tolvoweb live storage."
-                        font.pixelSize: 13
+                        font.pixelSize: TolvoTheme.bodySize
                         color: TolvoTheme.textSecondary
                     }
                 }

@@ -75,7 +75,7 @@ Rectangle {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 13
+            font.pixelSize: TolvoTheme.bodySize
             font.weight: Font.Medium
             color: TolvoTheme.textPrimary
         }
@@ -91,7 +91,7 @@ Rectangle {
                 objectName: "fileCount"
                 anchors.centerIn: parent
                 text: String(root.file_count)
-                font.pixelSize: 11
+                font.pixelSize: TolvoTheme.captionSize
                 font.weight: Font.DemiBold
                 color: TolvoTheme.textSecondary
             }

@@ -94,7 +94,7 @@ TolvoSheet {
                                              : "No folder selected"
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
-                        font.pixelSize: 12
+                        font.pixelSize: TolvoTheme.detailSize
                         color: root.hasFolder ? TolvoTheme.textPrimary : TolvoTheme.textSecondary
                     }
                     TolvoButton {
@@ -113,7 +113,7 @@ TolvoSheet {
             Layout.fillWidth: true
             label: "Sync Job Name"
             placeholderText: "e.g. Work Documents Sync"
-            fontSize: 12
+            fontSize: TolvoTheme.detailSize
             text: root.jobName
 
             Connections {

@@ -51,7 +51,7 @@ ListRow {
                     Layout.minimumWidth: Math.min(implicitWidth, 40)
                     text: root.job.name
                     elide: Text.ElideRight
-                    font.pixelSize: 14
+                    font.pixelSize: TolvoTheme.sectionTitleSize
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                 }
@@ -62,7 +62,7 @@ ListRow {
                     Layout.maximumWidth: Math.min(implicitWidth, parent.width * 0.4)
                     Layout.minimumWidth: Math.min(implicitWidth, 60)
                     text: "\u2192 " + root.job.targetSpaceName
-                    fontSize: 11
+                    fontSize: TolvoTheme.captionSize
                     fontWeight: Font.DemiBold
                     badgeColor: TolvoTheme.accent
                     backgroundColor: TolvoTheme.onRowFill
@@ -75,7 +75,7 @@ ListRow {
                 text: root.job.localFolderPath
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 11
+                font.pixelSize: TolvoTheme.captionSize
                 color: TolvoTheme.textSecondary
             }
             RowLayout {
@@ -83,20 +83,20 @@ ListRow {
                 PlainText {
                     objectName: "jobMode"
                     text: "Mode: " + root.job.frequencyText
-                    font.pixelSize: 10
+                    font.pixelSize: TolvoTheme.footnoteSize
                     color: TolvoTheme.textSecondary
                 }
                 PlainText {
                     objectName: "jobLastSync"
                     text: "\u2022 Last sync: " + root.job.lastSyncDisplay
-                    font.pixelSize: 10
+                    font.pixelSize: TolvoTheme.footnoteSize
                     color: TolvoTheme.textSecondary
                 }
                 PlainText {
                     objectName: "jobFilesSynced"
                     visible: root.totalFilesSynced > 0
                     text: "\u2022 " + root.totalFilesSynced + " files synced"
-                    font.pixelSize: 10
+                    font.pixelSize: TolvoTheme.footnoteSize
                     color: TolvoTheme.textSecondary
                 }
             }
@@ -120,7 +120,7 @@ ListRow {
                 text: root.status.currentFile
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 9
+                font.pixelSize: TolvoTheme.badgeSize
                 color: TolvoTheme.textSecondary
             }
         }
@@ -137,7 +137,7 @@ ListRow {
             Layout.maximumWidth: 200
             text: root.status.message
             wrapMode: Text.WordWrap
-            font.pixelSize: 10
+            font.pixelSize: TolvoTheme.footnoteSize
             color: TolvoTheme.red
         }
 

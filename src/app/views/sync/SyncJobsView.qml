@@ -32,7 +32,7 @@ Rectangle {
                 visible: root.jobs.count > 0
                 text: "Sync All Now"
                 systemImage: "arrow.triangle.2.circlepath"
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
                 buttonStyle: TolvoButton.Bordered
                 enabled: !root.syncService.isAnyJobSyncing
                 onClicked: root.appVM.syncAll()
@@ -41,7 +41,7 @@ Rectangle {
                 objectName: "addSyncFolderButton"
                 text: "Add Sync Folder"
                 systemImage: "plus"
-                fontSize: 12
+                fontSize: TolvoTheme.detailSize
                 fontWeight: Font.DemiBold
                 buttonStyle: TolvoButton.Prominent
                 tint: TolvoTheme.accent
@@ -72,10 +72,10 @@ Rectangle {
             systemImage: "arrow.triangle.2.circlepath.circle.fill"
             imageSize: 40
             title: "No Sync Folders Configured"
-            titleSize: 16
+            titleSize: TolvoTheme.headingSize
             helpText: "Select any folder on your computer (Desktop, Documents, Project folders)\n"
                       + "to sync its files automatically to your cloud Spaces."
-            helpSize: 13
+            helpSize: TolvoTheme.bodySize
             textSpacing: 4
 
             TolvoButton {

@@ -48,7 +48,7 @@ Item {
         PlainText {
             Layout.alignment: Qt.AlignHCenter
             text: "Drop files here to upload"
-            font.pixelSize: 12
+            font.pixelSize: TolvoTheme.detailSize
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
@@ -56,7 +56,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 16
             text: "Stored on Tolvo • Zero local space"
-            font.pixelSize: 10
+            font.pixelSize: TolvoTheme.footnoteSize
             color: TolvoTheme.textSecondary
         }
     }

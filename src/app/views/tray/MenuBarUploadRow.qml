@@ -23,7 +23,7 @@ RowLayout {
         text: root.fileName
         maximumLineCount: 1
         elide: Text.ElideRight
-        font.pixelSize: 11
+        font.pixelSize: TolvoTheme.captionSize
     }
     UploadStatusView {
         objectName: "recentStatus"

@@ -70,7 +70,7 @@ Rectangle {
             ColumnLayout {
                 PlainText {
                     text: "Tolvo Cloud"
-                    font.pixelSize: 13
+                    font.pixelSize: TolvoTheme.bodySize
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                 }
@@ -99,7 +99,7 @@ Rectangle {
                 PlainText {
                     objectName: "quotaText"
                     text: root.appVM.quotaText
-                    font.pixelSize: 10
+                    font.pixelSize: TolvoTheme.footnoteSize
                     color: TolvoTheme.textSecondary
                 }
                 Item { Layout.fillWidth: true }
@@ -107,7 +107,7 @@ Rectangle {
                     objectName: "quotaPercent"
                     // The used share in whole percent, cut toward zero: 99.9 % reads 99.
                     text: Math.trunc(root.appVM.quotaFraction * 100) + "% used"
-                    font.pixelSize: 10
+                    font.pixelSize: TolvoTheme.footnoteSize
                     font.weight: Font.Bold
                     color: TolvoTheme.textPrimary
                 }
@@ -138,7 +138,7 @@ Rectangle {
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 text: "RECENT UPLOADS"
-                font.pixelSize: 9
+                font.pixelSize: TolvoTheme.badgeSize
                 font.weight: Font.Bold
                 color: TolvoTheme.textSecondary
             }
@@ -167,7 +167,7 @@ Rectangle {
                 objectName: "settingsButton"
                 buttonStyle: TolvoButton.Plain
                 text: "Settings"
-                fontSize: 11
+                fontSize: TolvoTheme.captionSize
                 labelColor: TolvoTheme.textSecondary
                 onClicked: root.openSettings()
             }
@@ -176,7 +176,7 @@ Rectangle {
                 objectName: "quitButton"
                 buttonStyle: TolvoButton.Plain
                 text: "Quit"
-                fontSize: 11
+                fontSize: TolvoTheme.captionSize
                 labelColor: TolvoTheme.textSecondary
                 onClicked: root.quit()
             }

@@ -40,7 +40,7 @@ ColumnLayout {
             objectName: "takeoverTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Uploaded to Tolvo Cloud!"
-            font.pixelSize: 20
+            font.pixelSize: TolvoTheme.titleSize
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
@@ -49,7 +49,7 @@ ColumnLayout {
             Layout.fillWidth: true
             text: root.uploadState.fileName
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: TolvoTheme.bodySize
             font.weight: Font.DemiBold
             color: TolvoTheme.textSecondary
             horizontalAlignment: Text.AlignHCenter
@@ -84,7 +84,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: "Link copied to clipboard: " + (root.uploadState.shareURL ?? "")
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
+                    font.pixelSize: TolvoTheme.captionSize
                     font.weight: Font.Medium
                     font.family: "monospace"
                     color: TolvoTheme.success

@@ -34,7 +34,7 @@ ColumnLayout {
             objectName: "takeoverTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Upload Failed"
-            font.pixelSize: 20
+            font.pixelSize: TolvoTheme.titleSize
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
@@ -45,7 +45,7 @@ ColumnLayout {
             Layout.rightMargin: 16
             text: root.uploadState.errorMessage ?? ""
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: TolvoTheme.bodySize
             color: TolvoTheme.red
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere

@@ -25,7 +25,7 @@ ColumnLayout {
             objectName: "takeoverTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Uploading to Tolvo Cloud..."
-            font.pixelSize: 20
+            font.pixelSize: TolvoTheme.titleSize
             font.weight: Font.Bold
             color: TolvoTheme.textPrimary
         }
@@ -33,7 +33,7 @@ ColumnLayout {
             objectName: "takeoverFileName"
             Layout.fillWidth: true
             text: root.uploadState.fileName
-            font.pixelSize: 13
+            font.pixelSize: TolvoTheme.bodySize
             font.weight: Font.Medium
             color: TolvoTheme.textPrimary
             horizontalAlignment: Text.AlignHCenter
@@ -45,7 +45,7 @@ ColumnLayout {
             objectName: "takeoverFileSize"
             Layout.alignment: Qt.AlignHCenter
             text: ViewSupport.byteSize(root.uploadState.fileSize)
-            font.pixelSize: 12
+            font.pixelSize: TolvoTheme.detailSize
             color: TolvoTheme.textSecondary
         }
     }
@@ -62,7 +62,7 @@ ColumnLayout {
             objectName: "takeoverPercent"
             Layout.alignment: Qt.AlignHCenter
             text: Math.trunc(root.uploadState.progress * 100) + "%"
-            font.pixelSize: 11
+            font.pixelSize: TolvoTheme.captionSize
             font.weight: Font.Bold
             color: TolvoTheme.accent
         }

@@ -38,9 +38,9 @@ ColumnLayout {
         systemImage: "checkmark.circle.fill"
         imageSize: 32
         title: "All Uploads Complete"
-        titleSize: 15
+        titleSize: TolvoTheme.subheadingSize
         helpText: "Drag files into any Space or the tray panel to upload."
-        helpSize: 12
+        helpSize: TolvoTheme.detailSize
     }
 
     ListLayout {

@@ -78,7 +78,7 @@ Loader {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                font.pixelSize: failed.view.compact ? 10 : 11
+                font.pixelSize: failed.view.compact ? TolvoTheme.footnoteSize : TolvoTheme.captionSize
                 color: TolvoTheme.red
             }
             TolvoButton {
@@ -96,7 +96,7 @@ Loader {
             readonly property UploadStatusView view: root
             objectName: "statusQueued"
             text: "Queued"
-            font.pixelSize: view.compact ? 10 : 11
+            font.pixelSize: view.compact ? TolvoTheme.footnoteSize : TolvoTheme.captionSize
             color: TolvoTheme.textSecondary
         }
     }

@@ -38,14 +38,14 @@ ListRow {
                 Layout.fillWidth: true
                 text: root.fileName
                 elide: Text.ElideMiddle
-                font.pixelSize: 13
+                font.pixelSize: TolvoTheme.bodySize
                 font.weight: Font.Medium
                 color: TolvoTheme.textPrimary
             }
             PlainText {
                 objectName: "taskFileSize"
                 text: root.formattedSize
-                font.pixelSize: 11
+                font.pixelSize: TolvoTheme.captionSize
                 color: TolvoTheme.textSecondary
             }
         }
