@@ -3,8 +3,6 @@
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
-#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -41,7 +39,7 @@ struct FileTransfer::Job {
     // Guarded by the transfer thread's mutex.
     Phase phase = Phase::created;
 
-    // The transfer thread's while the job runs; put() reads them after finished.
+    // The transfer thread's while the job runs; put() reads them once it ended.
     CURL *curl = nullptr;
     curl_slist *headers = nullptr;
     QByteArray caBundle;
@@ -125,7 +123,10 @@ struct FileTransfer::Job {
         FileTransfer *transfer = job->transfer;
         QMetaObject::invokeMethod(
             transfer,
-            [transfer, sent = qint64(sent), total = qint64(total)] { emit transfer->progressed(sent, total); },
+            [transfer, sent = qint64(sent), total = qint64(total)] {
+                if (transfer->m_progress)
+                    transfer->m_progress(sent, total);
+            },
             Qt::QueuedConnection);
         return 0;
     }
@@ -170,6 +171,12 @@ struct FileTransfer::Job {
             curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
             curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char *>(nullptr)); // these and no others
         }
+    }
+
+    // Posted to the transfer, so that it is dropped when the transfer is gone by then.
+    void postEnd() const
+    {
+        QMetaObject::invokeMethod(transfer, [transfer = transfer] { transfer->end(); }, Qt::QueuedConnection);
     }
 
     // Takes the outcome in; on the transfer thread, before the easy handle goes back.
@@ -316,15 +323,7 @@ private:
         {
             const std::lock_guard lock(m_mutex);
             job->phase = Job::Phase::ended;
-            FileTransfer *transfer = job->transfer;
-            QMetaObject::invokeMethod(
-                transfer,
-                [transfer, job] {
-                    if (job->total > 0 && job->sent != job->lastReported)
-                        emit transfer->progressed(job->sent, job->total);
-                    emit transfer->finished();
-                },
-                Qt::QueuedConnection);
+            job->postEnd();
         }
         m_changed.notify_all();
     }
@@ -392,6 +391,14 @@ private:
 };
 } // namespace
 
+// Suspends put() until end() resumes it.
+struct FileTransfer::Ending {
+    FileTransfer *transfer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) noexcept { transfer->m_awaiting = awaiting; }
+    void await_resume() const noexcept {}
+};
+
 FileTransfer::FileTransfer(QObject *parent) : QObject(parent), m_job(std::make_unique<Job>())
 {
     m_job->transfer = this;
@@ -403,12 +410,21 @@ FileTransfer::~FileTransfer()
     TransferThread::instance().withdraw(m_job.get());
 }
 
+void FileTransfer::end()
+{
+    if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported)
+        m_progress(m_job->sent, m_job->total);
+    // Straight from here, with no further event: put() goes on at once.
+    if (m_awaiting)
+        std::exchange(m_awaiting, {}).resume();
+}
+
 QCoro::Task<FileTransfer::Answer> FileTransfer::put(QObject *owner, Request request, QString localPath,
                                                     ProgressHandler progress)
 {
     TransferThread &thread = TransferThread::instance();
     auto *transfer = new FileTransfer(owner);
-    // Not deleted at once: the awaited signal resumes this coroutine from an event sent to the transfer.
+    // Not deleted at once: put() resumes from an event sent to the transfer.
     const auto release = qScopeGuard([transfer] { transfer->deleteLater(); });
 
     Job &job = *transfer->m_job;
@@ -417,12 +433,9 @@ QCoro::Task<FileTransfer::Answer> FileTransfer::put(QObject *owner, Request requ
     if (!job.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw TransferError(job.file.errorString());
     job.size = job.file.size();
-    if (progress)
-        connect(transfer, &FileTransfer::progressed, transfer, progress);
-    transfer->m_awaited = true;
+    transfer->m_progress = std::move(progress);
     thread.start(&job);
-    co_await qCoro(transfer, &FileTransfer::finished);
-    transfer->m_awaited = false;
+    co_await Ending{transfer};
 
     if (transfer->m_cancelled)
         throw TransferCancelled();
@@ -435,14 +448,12 @@ void FileTransfer::cancelAll(QObject *owner)
 {
     const QList<FileTransfer *> transfers = owner->findChildren<FileTransfer *>(Qt::FindDirectChildrenOnly);
     for (FileTransfer *transfer : transfers) {
-        if (!transfer->m_awaited || transfer->m_cancelled)
+        if (!transfer->m_awaiting)
             continue;
         TransferThread::instance().withdraw(transfer->m_job.get());
-        // The thread's own reports are dropped; the resumption is delivered here and now (the awaiter
-        // takes the signal through a queued connection).
+        // The thread's own reports and end are dropped; put() resumes here and now.
         QCoreApplication::removePostedEvents(transfer, QEvent::MetaCall);
         transfer->m_cancelled = true;
-        emit transfer->finished();
-        QCoreApplication::sendPostedEvents(transfer, QEvent::MetaCall);
+        transfer->end();
     }
 }

@@ -9,6 +9,7 @@
 #include <QSslCertificate>
 #include <QUrl>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -57,14 +58,15 @@ public:
     // One transfer's state on the transfer thread, with libcurl's callbacks; the answer once it ended.
     struct Job;
 
-signals:
-    void progressed(qint64 sent, qint64 total);
-    void finished();
-
 private:
+    struct Ending; // what put() awaits
+
     explicit FileTransfer(QObject *parent);
+    // On this object's thread: resumes put(), which awaits the end.
+    void end();
 
     std::unique_ptr<Job> m_job;
-    bool m_awaited = false; // put() waits for finished
+    ProgressHandler m_progress;
+    std::coroutine_handle<> m_awaiting; // put(), while it waits for the end
     bool m_cancelled = false;
 };
