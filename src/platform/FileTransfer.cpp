@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <curl/curl.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -330,6 +331,7 @@ private:
 
     void run()
     {
+        pthread_setname_np(pthread_self(), "tolvo-transfer");
         std::vector<Job *> starting, stopping;
         for (;;) {
             {
