@@ -43,7 +43,6 @@ struct FileTransfer::Job {
     // The transfer thread's while the job runs; put() reads them once it ended.
     CURL *curl = nullptr;
     curl_slist *headers = nullptr;
-    QByteArray caBundle;
     char errorText[CURL_ERROR_SIZE] = {};
     int requestsSent = 0;
     qint64 lastReported = 0;
