@@ -448,9 +448,11 @@ private slots:
     void droppedKeptConnectionIsNotSentAgain_data()
     {
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("midAnswer"); // the answer's head arrives before the connection ends
         // Without a body byte to rewind, libcurl itself would send the request again on a fresh connection.
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("small file") << QByteArray("hello");
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("small file") << QByteArray("hello") << false;
+        QTest::newRow("small file, closed mid-answer") << QByteArray("hello") << true;
     }
 
     // Uploads to one host share a kept connection. When the service closes it without answering a PUT it
@@ -459,12 +461,14 @@ private slots:
     void droppedKeptConnectionIsNotSentAgain()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, midAnswer);
         CloudFixture f;
         f.server.addSpace("Alpha");
         await(f.service.loadSpaces());
         await(f.service.upload(makeFile(f.dir, "first.txt", "first"), std::nullopt, false, {}));
         Fault drop;
-        drop.dropAnswer = true;
+        drop.dropAnswer = !midAnswer;
+        drop.closeConnection = midAnswer;
         drop.times = 1;
         f.server.setFault("PUT", "/upload", drop);
 
