@@ -5,8 +5,8 @@
 //     process's whole CPU time per uploaded file, over several rounds.
 //
 // The service runs as a process of its own, so every thread of this process is the client's: the main
-// thread, Qt's network thread and the upload threads. Part 2 counts them all
-// (CLOCK_PROCESS_CPUTIME_ID, which keeps the time of threads that have ended) and splits the total by
+// thread, Qt's network thread and the upload transfer thread. Part 2 counts them all
+// (CLOCK_PROCESS_CPUTIME_ID, which also keeps the time of threads that have ended) and splits the total by
 // thread from /proc/self/task.
 //
 //   bench_scan [--scan-files N] [--scan-rounds N] [--sync-files 1000,10000] [--sync-rounds N]
@@ -183,7 +183,7 @@ QHash<int, ThreadTime> threadTimes()
 struct RoundFigures {
     qint64 uploaded = 0;
     bool success = false;
-    double wallMs = 0, processMs = 0, mainMs = 0, networkMs = 0, otherLiveMs = 0, endedMs = 0;
+    double wallMs = 0, processMs = 0, mainMs = 0, networkMs = 0, transferMs = 0, otherLiveMs = 0, endedMs = 0;
     double switches = 0;
 };
 
@@ -250,10 +250,12 @@ RoundFigures syncRound(const DevService &service, bool https, const QString &fol
                 figures.mainMs += ms;
             else if (it->name.startsWith("QNetworkAccess"))
                 figures.networkMs += ms;
+            else if (it->name == "tolvo-transfer")
+                figures.transferMs += ms;
             else
                 figures.otherLiveMs += ms;
         }
-        // Threads that ended during the run (the upload threads) left only the process total.
+        // Threads that ended during the run left only the process total.
         figures.endedMs = std::max(0.0, figures.processMs - liveMs);
         figures.switches =
             double(usageEnd.ru_nvcsw + usageEnd.ru_nivcsw - usageStart.ru_nvcsw - usageStart.ru_nivcsw);
@@ -275,7 +277,7 @@ double benchSync(const DevService &service, bool https, int fileCount, int round
         std::printf("could not generate the files\n");
         return 0;
     }
-    std::vector<double> perFile, wall, mainThread, network, otherLive, ended, switches;
+    std::vector<double> perFile, wall, mainThread, network, transfer, otherLive, ended, switches;
     int failed = 0;
     for (int round = 0; round < rounds; ++round) {
         const RoundFigures f = syncRound(service, https, dir.path(), round);
@@ -286,6 +288,7 @@ double benchSync(const DevService &service, bool https, int fileCount, int round
         wall.push_back(f.wallMs / n);
         mainThread.push_back(f.mainMs / n);
         network.push_back(f.networkMs / n);
+        transfer.push_back(f.transferMs / n);
         otherLive.push_back(f.otherLiveMs / n);
         ended.push_back(f.endedMs / n);
         switches.push_back(f.switches / n);
@@ -296,6 +299,7 @@ double benchSync(const DevService &service, bool https, int fileCount, int round
     printStats("client process CPU, all threads", perFile, "ms", 3);
     printStats("  main thread", mainThread, "ms", 3);
     printStats("  Qt network thread", network, "ms", 3);
+    printStats("  upload transfer thread", transfer, "ms", 3);
     printStats("  other live threads", otherLive, "ms", 3);
     printStats("  threads ended during the run", ended, "ms", 3);
     printStats("context switches, whole process", switches, "", 1);

@@ -3,47 +3,66 @@
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <curl/curl.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Large reads keep the syscalls per byte few; 2 MiB is libcurl's upper bound.
 constexpr long uploadBufferBytes = 2L << 20;
 // Often enough for a smooth bar, rarely enough that a fast link cannot flood the main thread.
 constexpr auto progressInterval = std::chrono::milliseconds(50);
-
-void initializeCurlOnce()
-{
-    // A function-local static runs once even when threads race to it; libcurl wants exactly one call.
-    static const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialized != CURLE_OK)
-        throw TransferError(QString::fromUtf8(curl_easy_strerror(initialized)));
-}
+// The longest the transfer thread sleeps while transfers run: libcurl calls the progress callback, which
+// is also the inactivity watchdog, at least this often.
+constexpr int longestWaitMs = 1000;
+// Idle easy handles kept for the next transfers; their connections live in the multi handle either way.
+constexpr size_t sparedHandles = 4;
 } // namespace
 
 struct FileTransfer::Job {
+    enum class Phase { created, queued, running, ended };
+
+    // Set by put() before the job is handed over; read-only afterwards.
     FileTransfer *transfer = nullptr;
-    int fd = -1;
+    Request request;
+    QFile file;
+    qint64 size = 0;
+
+    // Guarded by the transfer thread's mutex.
+    Phase phase = Phase::created;
+
+    // The transfer thread's while the job runs; put() reads them once it ended.
+    CURL *curl = nullptr;
+    curl_slist *headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    int requestsSent = 0;
     qint64 lastReported = 0;
-    std::chrono::steady_clock::time_point lastReport;
+    qint64 sent = 0, total = 0;
+    std::chrono::steady_clock::time_point begun, lastReport;
     curl_off_t lastMoved = -1;
     std::chrono::steady_clock::time_point lastMove;
     bool timedOut = false;
     int readError = 0;
     bool answerTooLong = false;
+    bool resendRefused = false;
+    Answer answer;
+    QString error; // empty when a whole answer arrived
 
     static size_t readBody(char *buffer, size_t size, size_t count, void *user)
     {
         auto *job = static_cast<Job *>(user);
-        if (job->transfer->m_stop)
-            return CURL_READFUNC_ABORT;
         ssize_t n;
         do {
-            n = ::read(job->fd, buffer, size * count);
+            n = ::read(job->file.handle(), buffer, size * count);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             job->readError = errno;
@@ -55,7 +74,7 @@ struct FileTransfer::Job {
     static size_t keepAnswer(char *data, size_t size, size_t count, void *user)
     {
         auto *job = static_cast<Job *>(user);
-        QByteArray &body = job->transfer->m_answer.body;
+        QByteArray &body = job->answer.body;
         const qint64 length = qint64(size * count);
         if (body.size() + length > maxAnswerBytes) {
             job->answerTooLong = true;
@@ -65,164 +84,377 @@ struct FileTransfer::Job {
         return size * count;
     }
 
+    // Called once the connection is there, new or reused, right before the request goes out. libcurl sends
+    // a request again on a fresh connection when a reused one closed before any answer; by then the
+    // service may have carried out the first, so a second call ends the transfer instead.
+    static int beforeRequest(void *user, char *, char *, int, int)
+    {
+        auto *job = static_cast<Job *>(user);
+        if (++job->requestsSent == 1)
+            return CURL_PREREQFUNC_OK;
+        job->resendRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+
     static int onProgress(void *user, curl_off_t, curl_off_t received, curl_off_t total, curl_off_t sent)
     {
         auto *job = static_cast<Job *>(user);
-        FileTransfer *transfer = job->transfer;
-        if (transfer->m_stop)
-            return 1;
         // Called about once a second even while nothing moves, which makes it the inactivity watchdog:
         // libcurl's own low-speed check averages over several seconds and so overshoots short limits.
         const auto now = std::chrono::steady_clock::now();
         if (sent + received != job->lastMoved) {
             job->lastMoved = sent + received;
             job->lastMove = now;
-        } else if (now - job->lastMove >= transfer->m_request.inactivityTimeout) {
+        } else if (now - job->lastMove >= job->request.inactivityTimeout) {
             job->timedOut = true;
             return 1;
         }
 
+        job->sent = qint64(sent);
+        job->total = qint64(total);
         if (total <= 0 || sent == job->lastReported)
             return 0;
-        if (sent != total && now - job->lastReport < progressInterval)
+        // A body sent within one interval is reported with the end, in the same event.
+        if (now - (sent == total ? job->begun : job->lastReport) < progressInterval)
             return 0;
         job->lastReported = sent;
         job->lastReport = now;
         // Posted to the transfer, so the report is dropped when the transfer is gone by then.
+        FileTransfer *transfer = job->transfer;
         QMetaObject::invokeMethod(
             transfer,
             [transfer, sent = qint64(sent), total = qint64(total)] {
-                emit transfer->progressed(sent, total);
+                if (transfer->m_progress)
+                    transfer->m_progress(sent, total);
             },
             Qt::QueuedConnection);
         return 0;
     }
+
+    // Sets the easy handle up for this job; on the transfer thread.
+    void configure()
+    {
+        for (const auto &[name, value] : request.headers)
+            headers = curl_slist_append(headers, QByteArray(name + ": " + value).constData());
+        // The whole body goes at once: no wait for a 100 Continue that many servers never send.
+        headers = curl_slist_append(headers, "Expect:");
+
+        curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.toEncoded().constData()); // copied by libcurl
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        // Like the API requests on Qt: straight to the host, whatever proxy the environment names.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Job::beforeRequest);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+        // HTTP/2 would let libcurl resend a stream the server refused; one TCP stream also uploads fastest.
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Job::readBody);
+        curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferBytes);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::keepAnswer);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.inactivityTimeout.count()));
+
+        QByteArray caBundle;
+        for (const QSslCertificate &certificate : std::as_const(request.caCertificates))
+            caBundle += certificate.toPem();
+        if (!caBundle.isEmpty()) {
+            curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_COPY};
+            curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+            curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char *>(nullptr)); // these and no others
+        }
+    }
+
+    // Posted to the transfer, so that it is dropped when the transfer is gone by then.
+    void postEnd() const
+    {
+        QMetaObject::invokeMethod(transfer, [transfer = transfer] { transfer->end(); }, Qt::QueuedConnection);
+    }
+
+    // Takes the outcome in; on the transfer thread, before the easy handle goes back.
+    void conclude(CURLcode code)
+    {
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            answer.status = int(status);
+        } else if (readError != 0) {
+            error = QStringLiteral("Could not read %1: %2").arg(file.fileName(), qt_error_string(readError));
+        } else if (timedOut) {
+            error = QStringLiteral("The transfer stalled: no data moved for %1 s.")
+                        .arg(double(request.inactivityTimeout.count()) / 1000.0);
+        } else if (answerTooLong) {
+            error = QStringLiteral("The answer to the upload is larger than %1 MiB.").arg(maxAnswerBytes >> 20);
+        } else if (resendRefused) {
+            error = QStringLiteral("The connection closed before the service answered.");
+        } else {
+            error = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
+        }
+    }
 };
 
-FileTransfer::FileTransfer(Request request, QObject *parent) : QObject(parent), m_request(std::move(request))
+namespace {
+// The one thread that runs every transfer, through libcurl's multi interface: its connection cache keeps
+// each connection open once its transfer is done, for the next transfer to the same host. Started at the
+// first transfer, stopped at the end of the process.
+class TransferThread {
+public:
+    using Job = FileTransfer::Job;
+
+    static TransferThread &instance()
+    {
+        static TransferThread thread;
+        return thread;
+    }
+
+    // Hands the job over; the thread starts it at once.
+    void start(Job *job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            job->phase = Job::Phase::queued;
+            m_queued.push_back(job);
+        }
+        curl_multi_wakeup(m_multi);
+    }
+
+    // Takes the job back: once this returns, the thread no longer touches it. A job still running is
+    // stopped on the thread's next pass, its connection closed; one that ended is left as it is.
+    void withdraw(Job *job)
+    {
+        std::unique_lock lock(m_mutex);
+        if (job->phase == Job::Phase::created || job->phase == Job::Phase::ended)
+            return;
+        if (const auto queued = std::find(m_queued.begin(), m_queued.end(), job); queued != m_queued.end()) {
+            m_queued.erase(queued);
+            job->phase = Job::Phase::ended;
+            return;
+        }
+        m_withdrawn.push_back(job);
+        curl_multi_wakeup(m_multi);
+        m_changed.wait(lock, [job] { return job->phase == Job::Phase::ended; });
+        // It may have ended on its own meanwhile, still on the list.
+        std::erase(m_withdrawn, job);
+    }
+
+    TransferThread(const TransferThread &) = delete;
+    TransferThread &operator=(const TransferThread &) = delete;
+
+private:
+    TransferThread()
+    {
+        if (const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT); initialized != CURLE_OK)
+            qFatal("libcurl: %s", curl_easy_strerror(initialized));
+        m_multi = curl_multi_init();
+        if (!m_multi)
+            qFatal("libcurl: %s", curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        m_thread = std::thread(&TransferThread::run, this);
+    }
+
+    ~TransferThread()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        curl_multi_wakeup(m_multi);
+        m_thread.join();
+        for (CURL *curl : m_spare)
+            curl_easy_cleanup(curl);
+        curl_multi_cleanup(m_multi);
+    }
+
+    void begin(Job *job)
+    {
+        if (!m_spare.empty()) {
+            job->curl = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            job->curl = curl_easy_init();
+        }
+        if (!job->curl) {
+            job->conclude(CURLE_OUT_OF_MEMORY);
+            end(job);
+            return;
+        }
+        job->configure();
+        job->begun = std::chrono::steady_clock::now();
+        if (const CURLMcode added = curl_multi_add_handle(m_multi, job->curl); added != CURLM_OK) {
+            job->error = QString::fromUtf8(curl_multi_strerror(added));
+            release(job, false);
+            end(job);
+            return;
+        }
+        ++m_running;
+    }
+
+    // Gives the job's easy handle back; a handle taken out of the multi handle before its transfer ended
+    // takes its connection along.
+    void release(Job *job, bool added)
+    {
+        if (added) {
+            curl_multi_remove_handle(m_multi, job->curl);
+            --m_running;
+        }
+        curl_slist_free_all(job->headers);
+        job->headers = nullptr;
+        if (m_spare.size() < sparedHandles) {
+            curl_easy_reset(job->curl);
+            m_spare.push_back(job->curl);
+        } else {
+            curl_easy_cleanup(job->curl);
+        }
+        job->curl = nullptr;
+    }
+
+    // Records the end and posts it to the job's transfer in one step, so that whoever withdraws the job
+    // afterwards finds the event posted and can take it back. The last progress report, the whole body
+    // sent, comes in the same event.
+    void end(Job *job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            job->phase = Job::Phase::ended;
+            job->postEnd();
+        }
+        m_changed.notify_all();
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "tolvo-transfer");
+        std::vector<Job *> starting, stopping;
+        for (;;) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_quit)
+                    return;
+                starting.swap(m_queued);
+                for (Job *job : starting)
+                    job->phase = Job::Phase::running;
+                for (Job *job : m_withdrawn) {
+                    if (job->phase == Job::Phase::running)
+                        stopping.push_back(job);
+                }
+            }
+            // Withdrawn jobs go first: none of their callbacks may run once withdraw() returned.
+            if (!stopping.empty()) {
+                for (Job *job : stopping)
+                    release(job, true);
+                {
+                    const std::lock_guard lock(m_mutex);
+                    for (Job *job : stopping)
+                        job->phase = Job::Phase::ended;
+                }
+                m_changed.notify_all();
+                stopping.clear();
+            }
+            for (Job *job : starting)
+                begin(job);
+            starting.clear();
+
+            int active = 0;
+            curl_multi_perform(m_multi, &active);
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                Job *job = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
+                job->conclude(message->data.result);
+                release(job, true);
+                end(job);
+            }
+            // Asleep for good while nothing runs: idle connections wait in the cache without a timer.
+            curl_multi_poll(m_multi, nullptr, 0, m_running > 0 ? longestWaitMs : INT_MAX, nullptr);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Job *> m_queued;    // handed over, not yet started
+    std::vector<Job *> m_withdrawn; // to be stopped
+    bool m_quit = false;
+
+    // The thread's own.
+    CURLM *m_multi = nullptr;
+    std::vector<CURL *> m_spare;
+    int m_running = 0;
+    std::thread m_thread;
+};
+} // namespace
+
+// Suspends put() until end() resumes it.
+struct FileTransfer::Ending {
+    FileTransfer *transfer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) noexcept { transfer->m_awaiting = awaiting; }
+    void await_resume() const noexcept {}
+};
+
+FileTransfer::FileTransfer(QObject *parent) : QObject(parent), m_job(std::make_unique<Job>())
 {
+    m_job->transfer = this;
 }
 
 FileTransfer::~FileTransfer()
 {
-    m_stop = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    // The thread exists: put() started it before it made this transfer.
+    TransferThread::instance().withdraw(m_job.get());
+}
+
+void FileTransfer::end()
+{
+    if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported)
+        m_progress(m_job->sent, m_job->total);
+    // Straight from here, with no further event: put() goes on at once.
+    if (m_awaiting)
+        std::exchange(m_awaiting, {}).resume();
 }
 
 QCoro::Task<FileTransfer::Answer> FileTransfer::put(QObject *owner, Request request, QString localPath,
                                                     ProgressHandler progress)
 {
-    initializeCurlOnce();
-    auto *transfer = new FileTransfer(std::move(request), owner);
-    // Not deleted at once: the awaited signal resumes this coroutine from an event sent to the transfer.
+    TransferThread &thread = TransferThread::instance();
+    auto *transfer = new FileTransfer(owner);
+    // Not deleted at once: put() resumes from an event sent to the transfer.
     const auto release = qScopeGuard([transfer] { transfer->deleteLater(); });
 
-    transfer->m_file.setFileName(localPath);
-    if (!transfer->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw TransferError(transfer->m_file.errorString());
-    if (progress)
-        connect(transfer, &FileTransfer::progressed, transfer, progress);
-    transfer->m_worker = std::thread(&FileTransfer::run, transfer);
-    transfer->m_awaited = true;
-    co_await qCoro(transfer, &FileTransfer::finished);
-    transfer->m_awaited = false;
+    Job &job = *transfer->m_job;
+    job.request = std::move(request);
+    job.file.setFileName(localPath);
+    if (!job.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TransferError(job.file.errorString());
+    job.size = job.file.size();
+    transfer->m_progress = std::move(progress);
+    thread.start(&job);
+    co_await Ending{transfer};
 
     if (transfer->m_cancelled)
         throw TransferCancelled();
-    if (!transfer->m_error.isEmpty())
-        throw TransferError(transfer->m_error);
-    co_return std::move(transfer->m_answer);
+    if (!job.error.isEmpty())
+        throw TransferError(job.error);
+    co_return std::move(job.answer);
 }
 
 void FileTransfer::cancelAll(QObject *owner)
 {
     const QList<FileTransfer *> transfers = owner->findChildren<FileTransfer *>(Qt::FindDirectChildrenOnly);
     for (FileTransfer *transfer : transfers) {
-        if (!transfer->m_awaited || transfer->m_cancelled)
+        if (!transfer->m_awaiting)
             continue;
-        transfer->m_stop = true;
-        if (transfer->m_worker.joinable())
-            transfer->m_worker.join();
-        // The worker's own reports are dropped; the resumption is delivered here and now (the awaiter
-        // takes the signal through a queued connection).
+        TransferThread::instance().withdraw(transfer->m_job.get());
+        // The thread's own reports and end are dropped; put() resumes here and now.
         QCoreApplication::removePostedEvents(transfer, QEvent::MetaCall);
         transfer->m_cancelled = true;
-        emit transfer->finished();
-        QCoreApplication::sendPostedEvents(transfer, QEvent::MetaCall);
-    }
-}
-
-void FileTransfer::run()
-{
-    Job job;
-    job.transfer = this;
-    job.fd = m_file.handle();
-    char errorText[CURL_ERROR_SIZE] = {};
-    CURL *curl = curl_easy_init();
-    curl_slist *headers = nullptr;
-    const auto cleanup = qScopeGuard([&] {
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
-        QMetaObject::invokeMethod(
-            this, [this] { emit finished(); }, Qt::QueuedConnection);
-    });
-    if (!curl) {
-        m_error = QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-        return;
-    }
-
-    for (const auto &[name, value] : m_request.headers)
-        headers = curl_slist_append(headers, QByteArray(name + ": " + value).constData());
-    // The whole body goes at once: no wait for a 100 Continue that many servers never send.
-    headers = curl_slist_append(headers, "Expect:");
-
-    const QByteArray url = m_request.url.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    // Like the API requests on Qt: straight to the host, whatever proxy the environment names.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    // HTTP/2 would let libcurl resend a stream the server refused; one TCP stream also uploads fastest.
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(m_file.size()));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Job::readBody);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &job);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferBytes);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::keepAnswer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_request.inactivityTimeout.count()));
-
-    QByteArray caBundle;
-    for (const QSslCertificate &certificate : m_request.caCertificates)
-        caBundle += certificate.toPem();
-    if (!caBundle.isEmpty()) {
-        curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char *>(nullptr)); // these and no others
-    }
-
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        m_answer.status = int(status);
-    } else if (job.readError != 0) {
-        m_error =
-            QStringLiteral("Could not read %1: %2").arg(m_file.fileName(), qt_error_string(job.readError));
-    } else if (job.timedOut) {
-        m_error = QStringLiteral("The transfer stalled: no data moved for %1 s.")
-                      .arg(double(m_request.inactivityTimeout.count()) / 1000.0);
-    } else if (job.answerTooLong) {
-        m_error = QStringLiteral("The answer to the upload is larger than %1 MiB.").arg(maxAnswerBytes >> 20);
-    } else {
-        m_error = QString::fromUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
+        transfer->end();
     }
 }

@@ -8,15 +8,18 @@
 #include <QPair>
 #include <QSslCertificate>
 #include <QUrl>
-#include <atomic>
 #include <chrono>
+#include <coroutine>
 #include <functional>
-#include <thread>
+#include <memory>
 
-// One local file sent as the body of an HTTP(S) PUT through libcurl, on a worker thread of its own: Qt's
-// HTTP stack costs several times curl's CPU for a large body and does not reach the link's speed. The
-// request goes out once, on a fresh connection, with no redirect followed and no proxy; nothing is
-// retried. Progress and the end are signalled on the thread that made the object.
+// One local file sent as the body of an HTTP(S) PUT through libcurl: Qt's HTTP stack costs several times
+// curl's CPU for a large body and does not reach the link's speed. The transfers of the whole process run
+// on one thread of their own, which keeps a connection open once its transfer is done, so that the next
+// PUT to the same host goes out on it without a new TCP or TLS handshake. A request goes out once, with no
+// redirect followed and no proxy: when a reused connection turns out to be closed before an answer came,
+// the transfer fails; it is never sent again on a fresh one. Progress and the end are signalled on the
+// thread that made the object.
 class FileTransfer : public QObject {
     Q_OBJECT
 
@@ -49,27 +52,21 @@ public:
     // members still live: an owner destroyed without it leaves its transfers' tasks suspended for good.
     static void cancelAll(QObject *owner);
 
-    // Stops a running transfer and waits for its thread, which notices within about a second.
+    // Stops a running transfer; its connection is closed, not kept.
     ~FileTransfer() override;
 
-signals:
-    void progressed(qint64 sent, qint64 total);
-    void finished();
+    // One transfer's state on the transfer thread, with libcurl's callbacks; the answer once it ended.
+    struct Job;
 
 private:
-    struct Job; // the worker thread's own state and libcurl's callbacks
+    struct Ending; // what put() awaits
 
-    FileTransfer(Request request, QObject *parent);
-    void run();
+    explicit FileTransfer(QObject *parent);
+    // On this object's thread: resumes put(), which awaits the end.
+    void end();
 
-    const Request m_request;
-    QFile m_file;
-    std::thread m_worker;
-    std::atomic<bool> m_stop = false;
-    bool m_awaited = false; // put() waits for finished
+    std::unique_ptr<Job> m_job;
+    ProgressHandler m_progress;
+    std::coroutine_handle<> m_awaiting; // put(), while it waits for the end
     bool m_cancelled = false;
-
-    // Written by the worker, read after finished.
-    Answer m_answer;
-    QString m_error; // empty when a whole answer arrived
 };

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
 
 namespace {
 bool fail(QString *error, const QString &reason, const QString &path)
@@ -111,32 +112,62 @@ bool Preferences::remove(const QString &key, QString *error)
 
 bool Preferences::appendRecord(const QString &key, const QByteArray &record, QString *error)
 {
-    Q_ASSERT(!record.contains('\n'));
-    const QString path = journalPath(key);
+    return Journal(*this, key).append(record, error);
+}
+
+Preferences::Journal::Journal(Preferences preferences, QString key)
+    : m_preferences(std::move(preferences)), m_key(std::move(key))
+{
+}
+
+Preferences::Journal::~Journal() = default;
+
+bool Preferences::Journal::isOpen() const
+{
+    struct stat status;
+    return m_file && ::fstat(m_file->handle(), &status) == 0 && status.st_nlink > 0;
+}
+
+bool Preferences::Journal::open(QString *error)
+{
+    m_file.reset();
+    const QString path = m_preferences.journalPath(m_key);
     if (path.isEmpty())
         return fail(error, QStringLiteral("A preference needs a key"), {});
-    if (!makeDirectory(error))
+    if (!m_preferences.makeDirectory(error))
         return false;
-    // Unbuffered, so the record reaches the system in one write before this returns. It is not synced to
-    // the disk: the system's page cache outlives a killed process, and only a crash of the whole system
-    // could lose the last records, which a sync per record would cost far more than it is worth.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        return fail(error, file.errorString(), path);
-    // A line that a crash left unfinished is cut off first, so that it does not run into this record.
-    const qint64 size = file.size();
+    // Unbuffered, so that each record reaches the system in one write before append() returns. It is not
+    // synced to the disk: the system's page cache outlives a killed process, and only a crash of the whole
+    // system could lose the last records, which a sync per record would cost far more than it is worth.
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(error, file->errorString(), path);
+    // A line that a crash left unfinished is cut off first, so that it does not run into the next record.
+    const qint64 size = file->size();
     char last = '\n';
-    if (size > 0 && (!file.seek(size - 1) || file.read(&last, 1) != 1))
-        return fail(error, file.errorString(), path);
+    if (size > 0 && (!file->seek(size - 1) || file->read(&last, 1) != 1))
+        return fail(error, file->errorString(), path);
     if (last != '\n') {
-        file.seek(0);
-        const QByteArray bytes = file.readAll();
-        if (!file.resize(bytes.lastIndexOf('\n') + 1))
-            return fail(error, file.errorString(), path);
+        file->seek(0);
+        const QByteArray bytes = file->readAll();
+        if (!file->resize(bytes.lastIndexOf('\n') + 1))
+            return fail(error, file->errorString(), path);
     }
+    m_file = std::move(file);
+    return true;
+}
+
+bool Preferences::Journal::append(const QByteArray &record, QString *error)
+{
+    Q_ASSERT(!record.contains('\n'));
+    if (!isOpen() && !open(error))
+        return false;
     const QByteArray line = record + '\n';
-    if (file.write(line) != line.size())
-        return fail(error, file.errorString(), path);
+    if (m_file->write(line) != line.size()) {
+        const QString reason = m_file->errorString(), path = m_file->fileName();
+        m_file.reset(); // the next record opens it again and cuts off what this one left
+        return fail(error, reason, path);
+    }
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QFile;
 
 // The user's preferences: one file per key under a folder (by default ~/.config/tolvoapp), each holding
 // exactly the key's bytes. Every write replaces its file atomically, so a crash never leaves a value
@@ -34,6 +37,8 @@ public:
 
     // Appends one record, a single line without '\n', to the key's journal.
     bool appendRecord(const QString &key, const QByteArray &record, QString *error = nullptr);
+
+    class Journal;
     // The records appended since the value was last set, oldest first. A record that a crash cut short is
     // left out.
     QList<QByteArray> records(const QString &key) const;
@@ -43,4 +48,25 @@ private:
     QString journalPath(const QString &key) const;
     bool makeDirectory(QString *error) const;
     QString m_directory;
+};
+
+// A key's journal held open for record after record, each then one write and a check that the file is still
+// the key's journal: once setData or remove deleted it, the next record opens the new one.
+class Preferences::Journal {
+public:
+    Journal(Preferences preferences, QString key);
+    ~Journal();
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // As appendRecord.
+    bool append(const QByteArray &record, QString *error = nullptr);
+
+private:
+    bool isOpen() const;
+    bool open(QString *error);
+
+    Preferences m_preferences;
+    QString m_key;
+    std::unique_ptr<QFile> m_file;
 };

@@ -101,7 +101,10 @@ QJsonObject SyncFingerprintStore::Fingerprint::toJson() const
                        {QStringLiteral("fileId"), fileId}};
 }
 
-SyncFingerprintStore::SyncFingerprintStore(Preferences preferences) : m_preferences(std::move(preferences)) {}
+SyncFingerprintStore::SyncFingerprintStore(Preferences preferences)
+    : m_preferences(std::move(preferences)), m_journal(m_preferences, key)
+{
+}
 
 SyncFingerprintStore::Map SyncFingerprintStore::load() const
 {
@@ -127,7 +130,7 @@ bool SyncFingerprintStore::record(const QString &jobId, const QString &path, con
 {
     map()[jobId].insert(path, fingerprint);
     QString reason;
-    if (!m_preferences.appendRecord(key, encodeRecord(jobId, path, fingerprint), &reason))
+    if (!m_journal.append(encodeRecord(jobId, path, fingerprint), &reason))
         return reportFailure(reason, error);
     return true;
 }

@@ -52,5 +52,6 @@ private:
     Map &map();
 
     Preferences m_preferences;
+    Preferences::Journal m_journal;
     std::optional<Map> m_map;
 };

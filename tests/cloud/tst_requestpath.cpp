@@ -261,16 +261,23 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("kept"); // the call goes out on the connection of an earlier one
         QTest::newRow("list Spaces") << "GET"
-                                     << "/api/desktop/space" << false;
+                                     << "/api/desktop/space" << false << false;
         QTest::newRow("create Space") << "POST"
-                                      << "/api/desktop/space" << false;
+                                      << "/api/desktop/space" << false << false;
         QTest::newRow("create Space, https") << "POST"
-                                             << "/api/desktop/space" << true;
+                                             << "/api/desktop/space" << true << false;
         QTest::newRow("list files") << "GET"
-                                    << "/api/desktop/files" << false;
+                                    << "/api/desktop/files" << false << false;
         QTest::newRow("delete file") << "DELETE"
-                                     << "/api/desktop/files" << false;
+                                     << "/api/desktop/files" << false << false;
+        QTest::newRow("list Spaces, kept connection") << "GET"
+                                                      << "/api/desktop/space" << false << true;
+        QTest::newRow("create Space, kept connection") << "POST"
+                                                       << "/api/desktop/space" << false << true;
+        QTest::newRow("create Space, https, kept connection") << "POST"
+                                                              << "/api/desktop/space" << true << true;
     }
 
     // The service carries the call out and the connection closes before any answer: the client reports the
@@ -280,11 +287,14 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(bool, https);
+        QFETCH(bool, kept);
         tolvotest::LoopbackService::Options options;
         options.https = https;
         CloudFixture f(options);
         const QString spaceId = f.server.addSpace("Existing");
         const QString fileId = f.server.addFile(spaceId, "a.txt", "alpha");
+        if (kept)
+            await(f.service.send("GET", "/api/desktop/space"));
         Fault drop;
         drop.dropAnswer = true;
         f.server.setFault(method, path, drop);
@@ -304,7 +314,10 @@ private slots:
 
         QVERIFY(error);
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
-        QCOMPARE(f.server.requests().size(), 1);
+        const auto requests = f.server.requests();
+        QCOMPARE(requests.size(), kept ? 2 : 1);
+        if (kept)
+            QCOMPARE(requests.at(1).clientPort, requests.at(0).clientPort);
         QCOMPARE(f.server.spaces().size(), method == "POST" ? 2 : 1);
         QCOMPARE(f.server.files().size(), method == "DELETE" ? 0 : 1);
     }

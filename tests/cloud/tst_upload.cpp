@@ -445,6 +445,51 @@ private slots:
         QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
     }
 
+    void droppedKeptConnectionIsNotSentAgain_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("midAnswer"); // the answer's head arrives before the connection ends
+        // Without a body byte to rewind, libcurl itself would send the request again on a fresh connection.
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("small file") << QByteArray("hello") << false;
+        QTest::newRow("small file, closed mid-answer") << QByteArray("hello") << true;
+    }
+
+    // Uploads to one host share a kept connection. When the service closes it without answering a PUT it
+    // has carried out, that upload fails; it is not sent again on a fresh connection, and the next upload
+    // goes out on one.
+    void droppedKeptConnectionIsNotSentAgain()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, midAnswer);
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        await(f.service.upload(makeFile(f.dir, "first.txt", "first"), std::nullopt, false, {}));
+        Fault drop;
+        drop.dropAnswer = !midAnswer;
+        drop.closeConnection = midAnswer;
+        drop.times = 1;
+        f.server.setFault("PUT", "/upload", drop);
+
+        const std::exception_ptr error =
+            uploadFailure(f.service, makeFile(f.dir, "second.txt", content), std::nullopt);
+        QVERIFY(error);
+        QVERIFY(!asUploadError(error));
+        auto puts = f.server.requests("PUT", "/upload");
+        QCOMPARE(puts.size(), 2);
+        QCOMPARE(puts.at(1).clientPort, puts.at(0).clientPort);
+        QCOMPARE(puts.at(1).bodySize, content.size());
+        QCOMPARE(f.server.requests("POST", "/api/desktop/files").size(), 1);
+        QCOMPARE(f.service.spaces().first().file_count, 1);
+
+        await(f.service.upload(makeFile(f.dir, "third.txt", "third"), std::nullopt, false, {}));
+        puts = f.server.requests("PUT", "/upload");
+        QCOMPARE(puts.size(), 3);
+        QVERIFY(puts.at(2).clientPort != puts.at(0).clientPort);
+        QCOMPARE(f.service.spaces().first().file_count, 2);
+    }
+
     // The service may go while its transfer runs: the transfer stops, the upload ends at once as cancelled
     // (so no coroutine stays suspended for good), and nothing reaches the dead service.
     void serviceGoesDuringTheTransfer()

@@ -94,6 +94,26 @@ private slots:
         QCOMPARE(preferences.data("key"), std::optional(QByteArray("folded")));
     }
 
+    // A journal held open writes where the key's records are, also after a value or a removal deleted the
+    // file it had open.
+    void heldJournalFollowsTheKey()
+    {
+        Preferences preferences(m_root->filePath("prefs"));
+        Preferences::Journal journal(preferences, "key");
+        QVERIFY(journal.append("one"));
+        QVERIFY(journal.append("two"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>({"one", "two"}));
+
+        QVERIFY(preferences.setData("key", "folded"));
+        QVERIFY(journal.append("three"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>{"three"});
+
+        QVERIFY(preferences.remove("key"));
+        QVERIFY(journal.append("four"));
+        QCOMPARE(preferences.records("key"), QList<QByteArray>{"four"});
+        QVERIFY(!preferences.data("key"));
+    }
+
     // A record cut short by a crash is no record, and the next append does not run into it.
     void unfinishedRecordIsDropped()
     {

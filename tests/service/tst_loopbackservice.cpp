@@ -310,7 +310,7 @@ void TestLoopbackService::answersUncompressedWhateverTheClientOffers()
     socket.connectToHost(QHostAddress::LocalHost, quint16(service.baseUrl().port()));
     QVERIFY(socket.waitForConnected(5000));
     socket.write("GET /api/desktop/space HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                 service.token().toUtf8() + "\r\nAccept-Encoding: br, gzip, deflate\r\n\r\n");
+                 service.token().toUtf8() + "\r\nAccept-Encoding: br, gzip, deflate\r\nConnection: close\r\n\r\n");
     QByteArray received;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
         received += socket.readAll();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace tolvotest {
@@ -47,8 +48,13 @@ QJsonObject RecordedRequest::jsonBody() const
 }
 
 namespace {
-// Enough that a delayed answer never holds up the client's other connections (Qt opens up to six).
-constexpr size_t workerThreads = 16;
+// A connection holds a worker for as long as it stays open, idle ones included: enough that the clients'
+// kept connections (Qt opens up to six per host, libcurl one per upload under way) and a delayed answer
+// never hold up another connection.
+constexpr size_t workerThreads = 64;
+// Like a real service: a connection serves many requests in turn, and one idle for this long is closed.
+constexpr size_t requestsPerConnection = 100;
+constexpr time_t idleConnectionSeconds = 5;
 } // namespace
 
 LoopbackService::Impl::Impl(const Options &options) : token(options.token), limitBytes(options.limitBytes)
@@ -82,13 +88,16 @@ LoopbackService::Impl::Impl(const Options &options) : token(options.token), limi
         throw std::runtime_error("loopback service: server setup failed");
 
     // httplib's default also sets SO_REUSEPORT, which lets a second service share a fixed port unnoticed.
+    // The connections take TCP_NODELAY over from the listening socket: httplib writes an answer's head and
+    // body apart, and on a kept connection the body would otherwise wait for the client's delayed ACK.
     server->set_socket_options([](socket_t sock) {
         const int on = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     });
     server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
-    // One request per connection: no idle keep-alive connection can hold a worker or delay shutdown.
-    server->set_keep_alive_max_count(1);
+    server->set_keep_alive_max_count(requestsPerConnection);
+    server->set_keep_alive_timeout(idleConnectionSeconds);
 
     // httplib compresses a JSON or text answer whenever the client offers it, with brotli at its slowest
     // level (seconds for a 10,000-file list) and no switch to turn that off. A local service gains nothing
@@ -111,9 +120,8 @@ LoopbackService::Impl::Impl(const Options &options) : token(options.token), limi
     server->Patch(".*", withBody);
     server->Delete(".*", withBody);
 
-    const int port = options.port == 0
-                         ? server->bind_to_any_port("127.0.0.1")
-                         : (server->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+    port = options.port == 0 ? server->bind_to_any_port("127.0.0.1")
+                             : (server->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
     if (port <= 0)
         throw std::runtime_error("loopback service: cannot listen on 127.0.0.1:" +
                                  std::to_string(options.port));
@@ -143,12 +151,21 @@ LoopbackService::Impl::~Impl()
     }
     stopCondition.notify_all();
     server->stop();
+    // A worker waits on an idle connection until the client sends or the idle time is up; httplib does not
+    // stop that wait, so the connections' reading sides are shut here. An answer being written still goes
+    // out whole.
+    forEachConnection([this](int fd, int localPort, int) {
+        if (localPort == port)
+            ::shutdown(fd, SHUT_RD);
+        return false;
+    });
     listener.join(); // also joins the workers
 }
 
 RecordedRequest LoopbackService::Impl::describe(const httplib::Request &req)
 {
     RecordedRequest rec;
+    rec.clientPort = req.remote_port;
     rec.method = QString::fromStdString(req.method);
     rec.path = QString::fromStdString(req.path);
     rec.rawTarget = QString::fromStdString(req.target);
@@ -267,6 +284,16 @@ void LoopbackService::Impl::dropConnection(const httplib::Request &req)
 {
     // httplib always answers and does not hand out the connection, so its socket is found by the two ports
     // and shut down: the client sees the connection end without a byte, and httplib's answer goes nowhere.
+    forEachConnection([&req](int fd, int localPort, int peerPort) {
+        if (localPort != req.local_port || peerPort != req.remote_port)
+            return false;
+        ::shutdown(fd, SHUT_RDWR);
+        return true;
+    });
+}
+
+void LoopbackService::Impl::forEachConnection(const std::function<bool(int, int, int)> &visit)
+{
     const auto port = [](const sockaddr_storage &address) {
         if (address.ss_family == AF_INET)
             return int(ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port));
@@ -286,10 +313,8 @@ void LoopbackService::Impl::dropConnection(const httplib::Request &req)
         if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0 ||
             ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0)
             continue;
-        if (port(local) == req.local_port && port(peer) == req.remote_port) {
-            ::shutdown(fd, SHUT_RDWR);
+        if (visit(fd, port(local), port(peer)))
             return;
-        }
     }
 }
 

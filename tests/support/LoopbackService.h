@@ -24,6 +24,7 @@ struct RecordedRequest {
     QByteArray body;     // empty for upload PUTs, whose bytes go to disk
     qint64 bodySize = 0; // bytes received; for upload PUTs the only record of the body
     QString rawTarget;   // path plus "?query" exactly as sent
+    int clientPort = 0;  // the client's end of the connection: requests with the same one shared it
 
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
@@ -51,7 +52,8 @@ struct Fault {
 //
 // Error answers carry {"error": text}: 401 "Unauthorized", 404 "Space not found" / "File not found" /
 // "Upload URL not found" / "Not found", 400 for a malformed body or an unknown storage path,
-// 413 "Storage limit reached". Every connection serves one request ("Connection: close").
+// 413 "Storage limit reached". Connections are kept open for further requests, as a real service does,
+// until they have served 100 or stayed idle for 5 s; the service closes the idle ones when it stops.
 class LoopbackService {
 public:
     struct Options {

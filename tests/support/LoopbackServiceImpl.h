@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -111,6 +112,7 @@ public:
     // Fixed after construction.
     std::optional<QTemporaryDir> ownDir;
     QString dataDir, objectsDir, origin;
+    int port = 0;
     QUrl baseUrl;
     QString caPath;
     QSslCertificate caCertificate;
@@ -157,6 +159,9 @@ private:
     std::optional<Fault> takeFault(const QString &method, const QString &path);
     bool applyFault(const Fault &fault, httplib::Response &res); // true when it answered
     static void dropConnection(const httplib::Request &req);
+    // Calls visit(fd, local port, peer port) for each connected TCP socket of this process until it
+    // returns true.
+    static void forEachConnection(const std::function<bool(int, int, int)> &visit);
     void pause(int ms);
     void record(const RecordedRequest &rec);
     static RecordedRequest describe(const httplib::Request &req);

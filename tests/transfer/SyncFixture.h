@@ -68,8 +68,13 @@ struct SyncFixture : CloudFixture {
         return job;
     }
 
-    // Runs the job to its end.
-    void run(const SyncJob &job) { await(sync.runSync(job)); }
+    // Runs the job to its end, and the reload of the Space's files that a run with uploads starts last, so
+    // that a later run's requests reach the service after it.
+    void run(const SyncJob &job)
+    {
+        await(sync.runSync(job));
+        settleNetwork();
+    }
 
     Preferences prefs() const { return Preferences(prefsDir.path()); }
 
