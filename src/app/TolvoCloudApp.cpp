@@ -10,6 +10,11 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+constexpr int trayFallbackMilliseconds = 2000;
+}
 
 TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObject *parent)
     : QObject(parent), m_appVM(new AppViewModel(environment, this)), m_engine(std::make_unique<QQmlEngine>())
@@ -30,12 +35,24 @@ TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObje
         return;
     }
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_menuBarExtra = new MenuBarExtra(m_engine.get(), m_appVM, this);
-        m_menuBarExtra->trayIcon()->show();
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
     m_mainWindow->show();
+    // The tray icon comes once the main window is on screen, so the window does not wait for it (the
+    // icon's drawing, its window, the tray's answers); should the window not draw soon, it comes anyway.
+    connect(m_mainWindow, &QQuickWindow::frameSwapped, this, &TolvoCloudApp::setUpTray,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(trayFallbackMilliseconds, this, &TolvoCloudApp::setUpTray);
+}
+
+void TolvoCloudApp::setUpTray()
+{
+    if (m_traySetUp)
+        return;
+    m_traySetUp = true;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_menuBarExtra = new MenuBarExtra(m_engine.get(), m_appVM, this);
+    m_menuBarExtra->trayIcon()->show();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 TolvoCloudApp::~TolvoCloudApp()

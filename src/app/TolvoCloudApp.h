@@ -13,8 +13,9 @@ class QQmlEngine;
 // The program: the one application view model, the main window and, where the desktop has a system
 // tray, the tray icon with its panel. Needs a QApplication (the tray is a widget-side class).
 //
-// Closing the main window hides it while the tray icon is shown, so the panel can bring it back; without
-// a tray, closing it quits, so the program never runs on with no way to reach it.
+// The tray icon is set up after the main window's first frame. Closing the main window hides it while
+// the tray icon is shown, so the panel can bring it back; without a tray (or before it is there), closing
+// it quits, so the program never runs on with no way to reach it.
 class TolvoCloudApp : public QObject {
     Q_OBJECT
 
@@ -26,7 +27,8 @@ public:
     QQmlEngine *engine() const { return m_engine.get(); }
     // Null only when the main view could not be made (an error already reported).
     QQuickWindow *mainWindow() const { return m_mainWindow; }
-    // Null without a system tray.
+    // Null without a system tray, and until the main window has drawn its first frame (or, should it not
+    // draw, for two seconds).
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
 
     // Shows, raises and activates the main window, also when it was closed to the tray.
@@ -37,8 +39,11 @@ public:
     static void setApplicationIdentity();
 
 private:
+    void setUpTray();
+
     AppViewModel *m_appVM;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     MenuBarExtra *m_menuBarExtra = nullptr;
+    bool m_traySetUp = false;
 };
