@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/TolvoQml.h"
+#include "platform/DesktopTokenSource.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,11 +14,22 @@
 #include <QTimer>
 
 namespace {
-constexpr int trayFallbackMilliseconds = 2000;
+// Should the main window not draw (it may be on no screen), the rest of the start comes after this.
+constexpr int firstFrameFallbackMilliseconds = 2000;
+
+// The desktop's token source is the program's own, started once the main window is on screen.
+AppViewModel::Environment withTokenSource(AppViewModel::Environment environment, TokenSource *desktop)
+{
+    if (!environment.tokenSource)
+        environment.tokenSource = desktop;
+    return environment;
 }
+} // namespace
 
 TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObject *parent)
-    : QObject(parent), m_appVM(new AppViewModel(environment, this)), m_engine(std::make_unique<QQmlEngine>())
+    : QObject(parent), m_desktopTokens(environment.tokenSource ? nullptr : new DesktopTokenSource(this)),
+      m_appVM(new AppViewModel(withTokenSource(environment, m_desktopTokens), this)),
+      m_engine(std::make_unique<QQmlEngine>())
 {
     TolvoQml::prepareEngine(*m_engine);
     // Qt.quit() from a view (the panel's "Quit") ends the event loop once the view's handler has returned.
@@ -36,23 +48,29 @@ TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObje
     }
 
     m_mainWindow->show();
-    // The tray icon comes once the main window is on screen, so the window does not wait for it (the
-    // icon's drawing, its window, the tray's answers); should the window not draw soon, it comes anyway.
-    connect(m_mainWindow, &QQuickWindow::frameSwapped, this, &TolvoCloudApp::setUpTray,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(trayFallbackMilliseconds, this, &TolvoCloudApp::setUpTray);
+    // The first frame is drawn on Qt Quick's render thread where there is one; its swap is heard here on
+    // a later pass of the event loop, and the rest follows on the pass after that, behind anything else
+    // that waited for the frame.
+    connect(
+        m_mainWindow, &QQuickWindow::frameSwapped, this,
+        [this] { QMetaObject::invokeMethod(this, &TolvoCloudApp::finishStart, Qt::QueuedConnection); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(firstFrameFallbackMilliseconds, this, &TolvoCloudApp::finishStart);
 }
 
-void TolvoCloudApp::setUpTray()
+void TolvoCloudApp::finishStart()
 {
-    if (m_traySetUp)
+    if (m_started)
         return;
-    m_traySetUp = true;
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_menuBarExtra = new MenuBarExtra(m_engine.get(), m_appVM, this);
-    m_menuBarExtra->trayIcon()->show();
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_started = true;
+    // The keyring is read (or the token taken from the environment), and with the token the Spaces load.
+    if (m_desktopTokens)
+        m_desktopTokens->start();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_menuBarExtra = new MenuBarExtra(m_engine.get(), m_appVM, this);
+        m_menuBarExtra->trayIcon()->show();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
 }
 
 TolvoCloudApp::~TolvoCloudApp()

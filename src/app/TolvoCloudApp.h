@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+class DesktopTokenSource;
 class MenuBarExtra;
 class QQmlEngine;
 #include <QQuickWindow>
@@ -13,13 +14,15 @@ class QQmlEngine;
 // The program: the one application view model, the main window and, where the desktop has a system
 // tray, the tray icon with its panel. Needs a QApplication (the tray is a widget-side class).
 //
-// The tray icon is set up after the main window's first frame. Closing the main window hides it while
-// the tray icon is shown, so the panel can bring it back; without a tray (or before it is there), closing
-// it quits, so the program never runs on with no way to reach it.
+// The main window comes first: what can wait (the desktop's token, and with it the Spaces; the tray icon)
+// starts once it has drawn its first frame. Closing the main window hides it while the tray icon is
+// shown, so the panel can bring it back; without a tray (or before it is there), closing it quits, so the
+// program never runs on with no way to reach it.
 class TolvoCloudApp : public QObject {
     Q_OBJECT
 
 public:
+    // Without a token source in the environment, the desktop's is used, started after the first frame.
     explicit TolvoCloudApp(const AppViewModel::Environment &environment, QObject *parent = nullptr);
     ~TolvoCloudApp() override;
 
@@ -39,11 +42,12 @@ public:
     static void setApplicationIdentity();
 
 private:
-    void setUpTray();
+    void finishStart();
 
+    DesktopTokenSource *m_desktopTokens; // null when the environment brings a token source
     AppViewModel *m_appVM;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
     MenuBarExtra *m_menuBarExtra = nullptr;
-    bool m_traySetUp = false;
+    bool m_started = false; // finishStart() has run
 };
