@@ -66,6 +66,8 @@ void TolvoCloudApp::finishStart()
     // The keyring is read (or the token taken from the environment), and with the token the Spaces load.
     if (m_desktopTokens)
         m_desktopTokens->start();
+    // The window icon, drawn from its SVG at each size the window system takes.
+    QGuiApplication::setWindowIcon(programIcon());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_menuBarExtra = new MenuBarExtra(m_engine.get(), m_appVM, this);
         m_menuBarExtra->trayIcon()->show();
@@ -90,5 +92,9 @@ void TolvoCloudApp::setApplicationIdentity()
     QCoreApplication::setApplicationName(QStringLiteral("tolvocloud"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tolvo Cloud"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tolvocloud"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tolvocloud.svg")));
+}
+
+QIcon TolvoCloudApp::programIcon()
+{
+    return QIcon(QStringLiteral(":/icons/tolvocloud.svg"));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DesktopTokenSource;
+class QIcon;
 class MenuBarExtra;
 class QQmlEngine;
 #include <QQuickWindow>
@@ -14,10 +15,10 @@ class QQmlEngine;
 // The program: the one application view model, the main window and, where the desktop has a system
 // tray, the tray icon with its panel. Needs a QApplication (the tray is a widget-side class).
 //
-// The main window comes first: what can wait (the desktop's token, and with it the Spaces; the tray icon)
-// starts once it has drawn its first frame. Closing the main window hides it while the tray icon is
-// shown, so the panel can bring it back; without a tray (or before it is there), closing it quits, so the
-// program never runs on with no way to reach it.
+// The main window comes first: what can wait (the desktop's token, and with it the Spaces; the window
+// icon; the tray icon) comes once it has drawn its first frame. Closing the main window hides it while the
+// tray icon is shown, so the panel can bring it back; without a tray (or before it is there), closing it
+// quits, so the program never runs on with no way to reach it.
 class TolvoCloudApp : public QObject {
     Q_OBJECT
 
@@ -37,9 +38,11 @@ public:
     // Shows, raises and activates the main window, also when it was closed to the tray.
     void showMainWindow();
 
-    // The program's name, desktop entry and window icon, as window lists and docks match them with the
-    // installed tolvocloud.desktop. Call once the application object exists.
+    // The program's name and desktop entry, as window lists and docks match them with the installed
+    // tolvocloud.desktop. Call once the application object exists.
     static void setApplicationIdentity();
+    // The program's icon, which its windows get once the main window has drawn.
+    static QIcon programIcon();
 
 private:
     void finishStart();
