@@ -2,6 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "app/MenuBarExtra.h"
+#include "app/SystemImages.h"
 #include "app/TolvoQml.h"
 #include "platform/DesktopTokenSource.h"
 
@@ -31,6 +32,7 @@ TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObje
       m_appVM(new AppViewModel(withTokenSource(environment, m_desktopTokens), this)),
       m_engine(std::make_unique<QQmlEngine>())
 {
+    SystemImages::preferUncompressedFontFile();
     TolvoQml::prepareEngine(*m_engine);
     // Qt.quit() from a view (the panel's "Quit") ends the event loop once the view's handler has returned.
     connect(m_engine.get(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
