@@ -1,6 +1,9 @@
 #include "app/SystemImages.h"
 
+#include <QFontDatabase>
 #include <QHash>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -51,6 +54,35 @@ const QHash<QString, char32_t> &table()
 QString SystemImages::fontFamily()
 {
     return QStringLiteral("Material Icons");
+}
+
+void SystemImages::preferUncompressedFontFile()
+{
+    const QByteArray family = fontFamily().toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    QString uncompressed;
+    for (int i = 0; fonts && i < fonts->nfont && uncompressed.isEmpty(); ++i) {
+        FcChar8 *file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        const QString path = QString::fromLocal8Bit(reinterpret_cast<const char *>(file));
+        if (path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive))
+            uncompressed = path;
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (uncompressed.isEmpty())
+        return;
+    // Registered by the program once the desktop's fonts are read, the file stands for the family from
+    // then on; registered before that, it loses to the desktop's copies.
+    QFontDatabase::families();
+    QFontDatabase::addApplicationFont(uncompressed);
 }
 
 QStringList SystemImages::names()

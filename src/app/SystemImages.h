@@ -16,6 +16,10 @@ public:
     using QObject::QObject;
 
     static QString fontFamily();
+    // Makes the icon font's TrueType or OpenType file the one drawn from where the desktop also lists its
+    // compressed web copies (WOFF, WOFF2), which every thread drawing a symbol would otherwise have to
+    // decompress first. Call once the application object exists, before the first symbol is drawn.
+    static void preferUncompressedFontFile();
     // Every name of the table, for the check that the font has each glyph.
     static QStringList names();
     static char32_t codepoint(const QString &name);

@@ -81,6 +81,9 @@ private slots:
         QCOMPARE(program.appViewModel()->selectedTab(), AppViewModel::TabItem::spaces);
         QCOMPARE(objectOf(window->contentItem(), "tabBar")->property("currentIndex").toInt(), 0);
         QTRY_COMPARE(program.appViewModel()->storageService()->spaces().size(), 1);
+        // The program's icon comes once the window has drawn.
+        QTRY_COMPARE(QGuiApplication::windowIcon().pixmap(32, 32).toImage(),
+                     TolvoCloudApp::programIcon().pixmap(32, 32).toImage());
 
         QTimer::singleShot(0, window, &QWindow::close);
         QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
@@ -273,7 +276,7 @@ private slots:
         const QString testName = QCoreApplication::applicationName();
         TolvoCloudApp::setApplicationIdentity();
         const QString desktopFileName = QGuiApplication::desktopFileName();
-        const QIcon icon = QGuiApplication::windowIcon();
+        const QIcon icon = TolvoCloudApp::programIcon();
         QCoreApplication::setApplicationName(testName);
 
         QCOMPARE(desktopFileName, QFileInfo(TOLVO_DESKTOP_ENTRY).completeBaseName());

@@ -13,15 +13,20 @@ class SystemImagesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // As the desktop lists the font, and once the program has preferred its uncompressed file.
     void everyNameHasAGlyphInTheFont()
     {
-        const QRawFont font = QRawFont::fromFont(QFont(SystemImages::fontFamily()));
-        QVERIFY(font.isValid());
-        QCOMPARE(font.familyName(), SystemImages::fontFamily());
-        for (const QString &name : SystemImages::names()) {
-            const char32_t code = SystemImages::codepoint(name);
-            QVERIFY2(font.supportsCharacter(uint(code)), qPrintable(name));
-            QCOMPARE(SystemImages::glyph(name).toUcs4(), QList<uint>{uint(code)});
+        for (const bool uncompressedPreferred : {false, true}) {
+            if (uncompressedPreferred)
+                SystemImages::preferUncompressedFontFile();
+            const QRawFont font = QRawFont::fromFont(QFont(SystemImages::fontFamily()));
+            QVERIFY(font.isValid());
+            QCOMPARE(font.familyName(), SystemImages::fontFamily());
+            for (const QString &name : SystemImages::names()) {
+                const char32_t code = SystemImages::codepoint(name);
+                QVERIFY2(font.supportsCharacter(uint(code)), qPrintable(name));
+                QCOMPARE(SystemImages::glyph(name).toUcs4(), QList<uint>{uint(code)});
+            }
         }
     }
 

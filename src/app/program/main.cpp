@@ -47,18 +47,21 @@ void quitOnTerminationSignals(QCoreApplication &app)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// For the start-up benchmark: the monotonic clock at the main window's first frame, on stdout.
+// For the start-up benchmark: the monotonic clock at the main window's first frame, on stdout. The render
+// thread may swap several frames before this thread hears of the first, so the connection is cut at the
+// first swap itself.
 void reportFirstFrame(QQuickWindow *window)
 {
-    auto *connection = new QMetaObject::Connection;
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("first-frame-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stdout);
-        QObject::disconnect(*connection);
-        delete connection;
-    });
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("first-frame-ns %lld\n",
+                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tray panel on a real desktop (x11-session: an X display, a click-to-focus window manager and a
 // system tray): the pointer driven by xdotool clicks the tray icon, drags a file from another program
-// onto the panel, and the keys go through the window system. Skips where that desktop cannot be had.
+// onto the panel, and the keys go through the window system; and tolvocloud itself runs there. Skips where
+// that desktop cannot be had.
 #include "app/AppFixture.h"
 #include "app/MenuBarExtra.h"
 #include "app/TolvoCloudApp.h"
@@ -13,6 +14,7 @@
 #include "transfer/UploadQueueViewModel.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
@@ -112,7 +114,8 @@ private slots:
     void fileDraggedFromAnotherProgramLandsInTheCurrentSpace()
     {
         Program program;
-        QVERIFY(program.tray());
+        // It comes once the main window has drawn.
+        QTRY_VERIFY_WITH_TIMEOUT(program.tray(), 10000);
         CloudStorageService *storage = program.app->appViewModel()->storageService();
         QTRY_VERIFY_WITH_TIMEOUT(storage->currentSpace(), 10000);
         const QString space = storage->currentSpace()->id;
@@ -171,7 +174,7 @@ private slots:
     void keysAndClicksElsewhere()
     {
         Program program;
-        QVERIFY(program.tray());
+        QTRY_VERIFY_WITH_TIMEOUT(program.tray(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(program.iconInTheTray(), 10000);
         QQuickWindow *panel = program.tray()->panel();
         QQuickWindow *mainWindow = program.app->mainWindow();
@@ -197,6 +200,51 @@ private slots:
         QTimer::singleShot(0, panel, [] { xdotool({"key", "ctrl+q"}); });
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // tolvocloud itself on this desktop, drawn with OpenGL from Qt Quick's render thread as on a user's
+    // desktop: it draws its window, runs on while its tray icon comes and more frames follow, and SIGTERM
+    // ends it cleanly, leaving neither its lock nor its socket behind.
+    void theProgramRunsOnTheDesktopAndQuitsCleanly()
+    {
+        tolvotest::LoopbackService server;
+        server.addSpace(QStringLiteral("Inbox"));
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        environment.insert(QStringLiteral("TOLVOAPP_SERVICE_URL"), server.baseUrl().toString());
+        environment.insert(QStringLiteral("TOLVOAPP_TOKEN"), server.token());
+        environment.insert(QStringLiteral("TOLVOAPP_UPDATE_FEED_URL"),
+                           server.baseUrl().toString() + QStringLiteral("/feed.json"));
+        environment.insert(QStringLiteral("TOLVOAPP_FIRST_FRAME_CLOCK"), QStringLiteral("1"));
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        program.start(QStringLiteral(TOLVO_CLIENT), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains("first-frame-ns "),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            server.requests(QStringLiteral("GET"), QStringLiteral("/api/desktop/space")).size(), 1, 10000);
+        QTest::qWait(1000);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        output += program.readAllStandardOutput();
+        QCOMPARE(output.count("first-frame-ns "), 1);
+        QCOMPARE(QDir(home.path())
+                     .entryList({QStringLiteral("tolvocloud-*")}, QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList());
     }
 };
 
