@@ -31,6 +31,16 @@ struct Library {
     decltype(&curl_easy_cleanup) easyCleanup = nullptr;
     decltype(&curl_slist_append) slistAppend = nullptr;
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&curl_easy_reset) easyReset = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_multi_strerror) multiStrerror = nullptr;
 };
 
 template <typename Function> bool resolve(void *handle, const char *name, Function &function)
@@ -58,7 +68,17 @@ const Library &library()
                    resolve(handle, "curl_easy_getinfo", l.easyGetinfo) &&
                    resolve(handle, "curl_easy_cleanup", l.easyCleanup) &&
                    resolve(handle, "curl_slist_append", l.slistAppend) &&
-                   resolve(handle, "curl_slist_free_all", l.slistFreeAll);
+                   resolve(handle, "curl_slist_free_all", l.slistFreeAll) &&
+                   resolve(handle, "curl_easy_reset", l.easyReset) &&
+                   resolve(handle, "curl_multi_init", l.multiInit) &&
+                   resolve(handle, "curl_multi_cleanup", l.multiCleanup) &&
+                   resolve(handle, "curl_multi_add_handle", l.multiAddHandle) &&
+                   resolve(handle, "curl_multi_remove_handle", l.multiRemoveHandle) &&
+                   resolve(handle, "curl_multi_perform", l.multiPerform) &&
+                   resolve(handle, "curl_multi_poll", l.multiPoll) &&
+                   resolve(handle, "curl_multi_wakeup", l.multiWakeup) &&
+                   resolve(handle, "curl_multi_info_read", l.multiInfoRead) &&
+                   resolve(handle, "curl_multi_strerror", l.multiStrerror);
         if (!l.loaded)
             std::snprintf(l.problem, sizeof l.problem, "%s lacks a function the program needs",
                           TOLVO_CURL_LIBRARY);
@@ -151,6 +171,71 @@ void curl_slist_free_all(curl_slist *list)
     const Library &l = library();
     if (l.loaded)
         l.slistFreeAll(list);
+}
+
+void curl_easy_reset(CURL *curl)
+{
+    const Library &l = library();
+    if (l.loaded)
+        l.easyReset(curl);
+}
+
+CURLM *curl_multi_init()
+{
+    const Library &l = library();
+    return l.loaded ? l.multiInit() : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM *multi)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiCleanup(multi) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_add_handle(CURLM *multi, CURL *curl)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiAddHandle(multi, curl) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM *multi, CURL *curl)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiRemoveHandle(multi, curl) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_perform(CURLM *multi, int *running)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiPerform(multi, running) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_poll(CURLM *multi, curl_waitfd extra[], unsigned extraCount, int timeoutMs, int *ready)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiPoll(multi, extra, extraCount, timeoutMs, ready) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMcode curl_multi_wakeup(CURLM *multi)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiWakeup(multi) : CURLM_INTERNAL_ERROR;
+}
+
+CURLMsg *curl_multi_info_read(CURLM *multi, int *queued)
+{
+    const Library &l = library();
+    if (!l.loaded) {
+        *queued = 0;
+        return nullptr;
+    }
+    return l.multiInfoRead(multi, queued);
+}
+
+const char *curl_multi_strerror(CURLMcode code)
+{
+    const Library &l = library();
+    return l.loaded ? l.multiStrerror(code) : l.problem;
 }
 
 } // extern "C"
