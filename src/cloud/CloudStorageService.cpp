@@ -2,16 +2,14 @@
 
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
-#include "platform/FileTransfer.h"
+#include "platform/HttpTransfer.h"
 #include "platform/Formatters.h"
 #include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Network.h"
+#include "platform/TransferError.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <memory>
 
@@ -56,11 +54,17 @@ std::optional<QString> CloudStorageService::currentToken() const
     return tokenProvider ? tokenProvider() : std::nullopt;
 }
 
-void CloudStorageService::prepare(QNetworkRequest &request) const
+namespace {
+// Qt's rule for a redirect, kept from when these calls went through it: followed only to the same origin
+// (the bearer token must never reach another host), at most this many times.
+constexpr int maxRedirects = 10;
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    if (m_sslConfiguration)
-        request.setSslConfiguration(*m_sslConfiguration);
+    const int defaultPort = a.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort) == b.port(defaultPort);
 }
+} // namespace
 
 QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString path, Query query,
                                                      std::optional<QJsonObject> body)
@@ -70,8 +74,9 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
         throw UploadError::serverError(
             QStringLiteral("You are not signed in. Add your account token, then try again."));
 
-    QUrl url = m_baseURL;
-    url.setPath(url.path() + path);
+    HttpTransfer::Request request;
+    request.url = m_baseURL;
+    request.url.setPath(request.url.path() + path);
     if (!query.isEmpty()) {
         // Every byte but the unreserved ones is escaped, once: QUrlQuery would leave '+' (read as a space by
         // many servers) and an existing "%41" as they are, so the service would see another value.
@@ -81,34 +86,53 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
                 encoded += '&';
             encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
         }
-        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+        request.url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
-
-    QNetworkRequest request(url);
-    prepare(request);
-    request.setTransferTimeout(int(m_requestTimeout.count()));
-    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    request.setRawHeader("User-Agent", "TolvoCloud-Mac/" + appVersion().toUtf8());
+    request.method = method.toLatin1();
+    request.inactivityTimeout = m_requestTimeout;
+    if (m_sslConfiguration)
+        request.caCertificates = m_sslConfiguration->caCertificates();
+    request.headers = {{"Authorization", "Bearer " + token->toUtf8()},
+                       {"User-Agent", "TolvoCloud-Mac/" + appVersion().toUtf8()}};
     QByteArray payload;
     if (body) {
-        request.setRawHeader("Content-Type", "application/json");
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
 
-    ReplyPtr reply(sendOnce(sharedNetworkManager(), request, method.toLatin1(), payload));
-    const Answer answer = co_await readAnswer(reply.get());
+    HttpTransfer::Answer answer;
+    for (int redirects = 0;; ++redirects) {
+        try {
+            answer = co_await HttpTransfer::send(this, request, payload);
+        } catch (const TransferCancelled &) {
+            throw; // this service is going away
+        } catch (const AnswerTooLarge &) {
+            throw UploadError::serverError(
+                QStringLiteral("The service's answer was larger than %1 and was not read.")
+                    .arg(Formatters::binaryByteCount(answerLimit)));
+        } catch (const TransferError &) {
+            throw UploadError::networkError();
+        }
+        const int status = answer.status;
+        const bool redirected = status == 301 || status == 302 || status == 303 || status == 307 ||
+                                status == 308;
+        if (!redirected || !answer.redirectTarget.isValid())
+            break;
+        if (!sameOrigin(answer.redirectTarget, request.url) || redirects == maxRedirects)
+            throw UploadError::networkError();
+        request.url = answer.redirectTarget;
+        // A 303, and a 301 or 302 after a POST, turn the request into a GET without a body.
+        if (status == 303 || ((status == 301 || status == 302) && request.method == "POST")) {
+            request.method = "GET";
+            payload.clear();
+            request.headers.removeIf([](const auto &header) { return header.first == "Content-Type"; });
+        }
+    }
 
-    if (answer.tooLarge)
-        throw UploadError::serverError(
-            QStringLiteral("The service's answer was larger than %1 and was not read.")
-                .arg(Formatters::binaryByteCount(answerLimit)));
-    if (isTransportFailure(reply.get()))
-        throw UploadError::networkError();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray &responseBody = answer.body;
+    const int status = answer.status;
     if (status >= 200 && status <= 299)
-        co_return responseBody;
-    const QString message = failureMessage(responseBody, status);
+        co_return std::move(answer.body);
+    const QString message = failureMessage(answer.body, status);
     if (status == 413)
         throw UploadError::storageFull(message);
     throw UploadError::serverError(message);
@@ -151,7 +175,7 @@ void CloudStorageService::setCurrentSpace(std::optional<CloudSpace> space)
 CloudStorageService::~CloudStorageService()
 {
     // Now, while every member lives: an upload awaiting its transfer unwinds through this object.
-    FileTransfer::cancelAll(this);
+    HttpTransfer::cancelAll(this);
 }
 
 void CloudStorageService::setBusy(bool busy)
@@ -211,6 +235,8 @@ QCoro::Task<void> CloudStorageService::loadSpaces()
     try {
         response =
             co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
+    } catch (const TransferCancelled &) {
+        throw; // this service is going away: whoever awaits this ends too
     } catch (const std::exception &error) {
         const QString text = localizedDescription(error);
         setLastError(text);
@@ -294,6 +320,8 @@ QCoro::Task<void> CloudStorageService::loadFiles(QString spaceId)
         const Query query{{QStringLiteral("space_id"), spaceId}};
         response = co_await request<FileListResponse>(QStringLiteral("GET"),
                                                       QStringLiteral("/api/desktop/files"), query);
+    } catch (const TransferCancelled &) {
+        throw; // this service is going away: whoever awaits this ends too
     } catch (const std::exception &error) {
         setLastError(localizedDescription(error));
         co_return;
@@ -323,6 +351,8 @@ QCoro::Task<void> CloudStorageService::createSpace(QString name)
         const QJsonObject body{{QStringLiteral("name"), name}};
         response = co_await request<SpaceResponse>(QStringLiteral("POST"),
                                                    QStringLiteral("/api/desktop/space"), Query(), body);
+    } catch (const TransferCancelled &) {
+        throw; // this service is going away: whoever awaits this ends too
     } catch (const std::exception &error) {
         setLastError(localizedDescription(error));
         co_return;
@@ -340,6 +370,8 @@ QCoro::Task<void> CloudStorageService::deleteSpace(CloudSpace space)
     try {
         const Query query{{QStringLiteral("id"), space.id}};
         co_await send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/space"), query);
+    } catch (const TransferCancelled &) {
+        throw; // this service is going away: whoever awaits this ends too
     } catch (const std::exception &error) {
         setLastError(localizedDescription(error));
         co_return;
@@ -353,6 +385,8 @@ QCoro::Task<void> CloudStorageService::deleteFile(CloudFile file)
 {
     try {
         co_await deleteRemoteFile(file.id);
+    } catch (const TransferCancelled &) {
+        throw; // this service is going away: whoever awaits this ends too
     } catch (const std::exception &error) {
         setLastError(localizedDescription(error));
         co_return;

@@ -18,8 +18,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkRequest;
-
 // The client's one link to the cloud service: the account's Spaces, the files loaded so far, the
 // selected Space and the bytes in use, and the operations that change them. Lives for the whole run and
 // is used on the main thread only.
@@ -60,8 +58,8 @@ public:
     std::optional<QString> legacyStateURL() const { return m_legacyStatePath; }
     static std::optional<QString> defaultLegacyStatePath();
 
-    // TLS settings for every request (tests trust their own certificate this way); the upload transfer,
-    // which does not go through Qt, takes the configuration's CA list.
+    // TLS settings for every request: its CA list, when it has one, is trusted instead of the system's
+    // (tests trust their own certificate this way).
     void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
     // Inactivity time-outs of the API requests (30 s) and of the upload transfer (3600 s).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
@@ -135,7 +133,6 @@ private:
     QCoro::Task<CloudFile> uploadSteps(QUrl fileURL, QString targetId, bool copyLink,
                                        ProgressHandler progress);
     std::optional<QString> currentToken() const;
-    void prepare(QNetworkRequest &request) const;
 
     void setSpaces(QList<CloudSpace> spaces);
     void setFiles(QList<CloudFile> files);

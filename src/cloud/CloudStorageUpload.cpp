@@ -3,7 +3,7 @@
 
 #include "cloud/Log.h"
 #include "platform/Clipboard.h"
-#include "platform/FileTransfer.h"
+#include "platform/HttpTransfer.h"
 #include "platform/LocalFiles.h"
 #include "platform/Saturating.h"
 
@@ -93,7 +93,7 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
         throw UploadError::responseParseError();
 
     // The upload URL is a capability of its own: neither the bearer token nor the User-Agent goes there.
-    FileTransfer::Request transfer;
+    HttpTransfer::Request transfer;
     transfer.url = uploadURL;
     transfer.headers = {{"Content-Type", type.toUtf8()}, {"x-upsert", "false"}};
     transfer.inactivityTimeout = m_transferTimeout;
@@ -102,12 +102,12 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
 
     // A total of 0 or less means the size is unknown, which reports nothing. The relay is a named local:
     // GCC 12 copies a lambda temporary of a co_await expression bitwise, and its captures die twice.
-    const FileTransfer::ProgressHandler relay = [progress](qint64 sent, qint64 total) {
+    const HttpTransfer::ProgressHandler relay = [progress](qint64 sent, qint64 total) {
         if (total > 0 && progress)
             progress(0.02 + 0.93 * (double(sent) / double(total)));
     };
-    const FileTransfer::Answer answer =
-        co_await FileTransfer::put(this, std::move(transfer), localPath, relay);
+    const HttpTransfer::Answer answer =
+        co_await HttpTransfer::put(this, std::move(transfer), localPath, relay);
     if (answer.status < 200 || answer.status > 299) {
         throw UploadError::serverError(QStringLiteral("Upload of ") + fileName + QStringLiteral(" failed. ") +
                                        utf8OrEmpty(answer.body));

@@ -2,6 +2,7 @@
 #include "cloud/CloudStorageService.h"
 
 #include "platform/JsonValues.h"
+#include "platform/TransferError.h"
 
 #include <QFile>
 #include <QSet>
@@ -61,6 +62,8 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
             const QJsonObject body{{QStringLiteral("name"), name}};
             co_await request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"),
                                             Query(), body);
+        } catch (const TransferCancelled &) {
+            co_return; // this service is going away; the file stays for the next run
         } catch (const std::exception &) {
             // A Space that could not be created is not tried again: the file is moved aside below.
         }
@@ -79,6 +82,8 @@ QCoro::Task<void> CloudStorageService::migrateLegacySpacesIfNeeded(QList<RemoteS
             co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
         setLimitBytes(refreshed.usage.limit_bytes);
         applySpaces(refreshed.spaces, refreshed.usage.used_bytes);
+    } catch (const TransferCancelled &) {
+        co_return;
     } catch (const std::exception &) {
         // The migration reports nothing: the Spaces are created, and the next load lists them.
     }

@@ -3,7 +3,7 @@
 #include "platform/AppError.h"
 
 // A failed transfer of bytes (connection lost, time-out, TLS refused, unreadable file), with the network
-// library's own text (Qt's, or libcurl's for the upload transfer).
+// library's own text (libcurl's).
 class TransferError : public AppError {
 public:
     explicit TransferError(QString text) : m_text(std::move(text)) {}
@@ -18,4 +18,10 @@ private:
 class TransferCancelled : public TransferError {
 public:
     TransferCancelled() : TransferError(QStringLiteral("The transfer was cancelled.")) {}
+};
+
+// The answer's body was longer than the most the client takes in; nothing of it is kept.
+class AnswerTooLarge : public TransferError {
+public:
+    using TransferError::TransferError;
 };

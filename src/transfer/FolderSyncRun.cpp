@@ -79,6 +79,8 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         if (replaced) {
             try {
                 co_await m_storageService->deleteRemoteFile(replaced->fileId);
+            } catch (const TransferCancelled &) {
+                co_return; // the storage service is going away
             } catch (const std::exception &) {
                 // The new copy is recorded either way; a stale copy left in the Space is harmless.
             }

@@ -44,8 +44,7 @@ struct AppFixture {
         app = std::make_unique<AppViewModel>(loopbackEnvironment(server, dir.path(), &tokens));
     }
 
-    // Requests still in flight would finish on a destroyed view model.
-    ~AppFixture() { settleNetwork(); }
+    ~AppFixture() { settleUpdateChecks(); }
 
     int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
 

@@ -2,6 +2,7 @@
 
 // A storage service wired to a fresh loopback service, with its legacy file in a temporary folder.
 #include "cloud/CloudStorageService.h"
+#include "platform/HttpTransfer.h"
 #include "platform/Network.h"
 #include "support/Await.h"
 #include "support/LoopbackService.h"
@@ -14,7 +15,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// Runs the event loop until no request of the process is outstanding (at most ten seconds).
+// Runs the event loop until no request to the service or the update feed is outstanding (at most ten
+// seconds); a file upload may go on.
 inline void settleNetwork()
 {
     QDeadlineTimer deadline(10000);
@@ -22,8 +24,20 @@ inline void settleNetwork()
     while (quietPasses < 3 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const bool busy = !sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty();
+        const bool busy = HttpTransfer::unfinishedRequests() > 0 ||
+                          !sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty();
         quietPasses = busy ? 0 : quietPasses + 1;
+    }
+}
+
+// Before a fixture's services go: waits for the update feed's requests, which are Qt's and would finish on
+// a destroyed updater. The storage service's own exchanges need no wait: its destructor cancels them.
+inline void settleUpdateChecks()
+{
+    QDeadlineTimer deadline(10000);
+    while (!sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -37,9 +51,7 @@ struct CloudFixture {
             service.setSslConfiguration(server.clientTlsConfiguration());
     }
 
-    // Services live for the whole run in the application; a test's service must not go while one of its
-    // requests is still in flight, or the request's continuation would run on a destroyed object.
-    ~CloudFixture() { settleNetwork(); }
+    ~CloudFixture() { settleUpdateChecks(); }
 
     QString legacyPath() const { return dir.filePath(QStringLiteral("TolvoCloud/storage_state.json")); }
 

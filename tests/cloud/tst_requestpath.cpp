@@ -2,6 +2,7 @@
 // server on loopback.
 #include "CloudFixture.h"
 #include "platform/Network.h"
+#include "platform/TransferError.h"
 
 #include <QNetworkAccessManager>
 
@@ -322,6 +323,67 @@ private slots:
         QCOMPARE(f.server.files().size(), method == "DELETE" ? 0 : 1);
     }
 
+    // Redirects are followed within the service's own origin only: the bearer token never goes elsewhere.
+    void redirectsStayWithinTheOrigin()
+    {
+        CloudFixture f;
+        tolvotest::LoopbackService elsewhere;
+        const QByteArray here = f.server.baseUrl().toEncoded();
+        const auto redirect = [](int status, const QByteArray &location, int times = 1) {
+            Fault fault{status, "", "text/plain", 0, false, times};
+            fault.location = location;
+            return fault;
+        };
+
+        // A 303 after a POST asks for the new place with a GET, without the body.
+        f.server.addSpace("Moved");
+        f.server.setFault("POST", "/api/desktop/space", redirect(303, here + "/api/desktop/space"));
+        const auto listed = await(f.service.request<SpacesResponse>("POST", "/api/desktop/space", {},
+                                                                    QJsonObject{{"name", "Not made"}}));
+        QCOMPARE(listed.spaces.size(), 1);
+        QCOMPARE(f.server.requests("GET", "/api/desktop/space").size(), 1);
+        QCOMPARE(f.server.requests("GET", "/api/desktop/space").first().header("Authorization"),
+                 "Bearer " + f.server.token().toUtf8());
+
+        // A relative 307 keeps the method and the body.
+        f.server.setFault("POST", "/api/desktop/upload-url", redirect(307, "/api/desktop/space"));
+        const auto created = await(f.service.request<SpaceResponse>("POST", "/api/desktop/upload-url", {},
+                                                                    QJsonObject{{"name", "Made"}}));
+        QCOMPARE(created.space.name, "Made");
+
+        // Another host, even on loopback, is never asked; nor is a redirect followed for ever.
+        f.server.setFault("GET", "/api/desktop/space",
+                          redirect(302, elsewhere.baseUrl().toEncoded() + "/api/desktop/space"));
+        auto error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(elsewhere.requests().size(), 0);
+
+        f.server.setFault("GET", "/api/desktop/space", redirect(302, "/api/desktop/space", -1));
+        error = failureOf<SpacesResponse>(f.service, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(f.server.requests("GET", "/api/desktop/space").size(), 1 + 1 + 11);
+    }
+
+    // A service that goes away ends its calls at once: nothing of them runs on it afterwards.
+    void aDestroyedServiceEndsItsCalls()
+    {
+        CloudFixture f;
+        Fault slow;
+        slow.delayMs = 300;
+        f.server.setFault("GET", "/api/desktop/space", slow);
+        auto service = std::make_unique<CloudStorageService>(f.server.baseUrl(), std::nullopt);
+        service->tokenProvider = [&] { return f.token; };
+        QCoro::Task<void> load = service->loadSpaces();
+        auto call = service->request<SpacesResponse>("GET", "/api/desktop/space");
+        QVERIFY(!load.isReady());
+        service.reset();
+        QVERIFY(load.isReady());
+        QVERIFY(call.isReady());
+        QVERIFY_THROWS_EXCEPTION(TransferCancelled, await(std::move(call)));
+    }
+
     void httpsWithAnInjectedTrust()
     {
         tolvotest::LoopbackService::Options options;
@@ -332,9 +394,7 @@ private slots:
         QCOMPARE(response.spaces.size(), 1);
         QCOMPARE(response.spaces.first().name, "Secure");
 
-        // Without the test certificate the peer is not trusted (the cached connection would carry the
-        // earlier trust along).
-        sharedNetworkManager()->clearConnectionCache();
+        // Without the test certificate the peer is not trusted, kept connection or not.
         CloudStorageService untrusting(f.server.baseUrl(), std::nullopt);
         untrusting.tokenProvider = [&] { return f.token; };
         const auto error = failureOf<SpacesResponse>(untrusting, "GET", "/api/desktop/space");

@@ -478,7 +478,11 @@ private slots:
         QVERIFY(!asUploadError(error));
         auto puts = f.server.requests("PUT", "/upload");
         QCOMPARE(puts.size(), 2);
-        QCOMPARE(puts.at(1).clientPort, puts.at(0).clientPort);
+        // The dropped PUT went out on a kept connection: an earlier request had used it.
+        const auto all = f.server.requests();
+        QVERIFY(std::count_if(all.begin(), all.end(), [&](const auto &request) {
+                    return request.clientPort == puts.at(1).clientPort;
+                }) >= 2);
         QCOMPARE(puts.at(1).bodySize, content.size());
         QCOMPARE(f.server.requests("POST", "/api/desktop/files").size(), 1);
         QCOMPARE(f.service.spaces().first().file_count, 1);
@@ -486,7 +490,7 @@ private slots:
         await(f.service.upload(makeFile(f.dir, "third.txt", "third"), std::nullopt, false, {}));
         puts = f.server.requests("PUT", "/upload");
         QCOMPARE(puts.size(), 3);
-        QVERIFY(puts.at(2).clientPort != puts.at(0).clientPort);
+        QVERIFY(puts.at(2).clientPort != puts.at(1).clientPort);
         QCOMPARE(f.service.spaces().first().file_count, 2);
     }
 

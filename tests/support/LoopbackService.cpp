@@ -247,6 +247,8 @@ bool LoopbackService::Impl::applyFault(const Fault &fault, httplib::Response &re
     if (fault.status != 0) {
         res.status = fault.status;
         res.set_content(fault.body.toStdString(), fault.contentType.toStdString());
+        if (!fault.location.isEmpty())
+            res.set_header("Location", fault.location.toStdString());
         return true;
     }
     return false;

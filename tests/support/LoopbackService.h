@@ -44,6 +44,7 @@ struct Fault {
     // > 0: the body is this many filler bytes, announced by Content-Length; -1: a chunked body that never
     // ends (it stops when the client goes). Sent with `status`, or 200.
     qint64 bulkBytes = 0;
+    QByteArray location = {}; // a Location header sent with `status`
 };
 
 // A real HTTP(S) server on 127.0.0.1 that plays the cloud service for tests and local runs.

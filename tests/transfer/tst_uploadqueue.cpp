@@ -125,13 +125,13 @@ private slots:
     void retriedTaskKeepsItsPlace()
     {
         QueueFixture f;
-        f.server.setFault("PUT", "/upload", Fault{500, "", "text/plain", 0, false, 1});
-        const QStringList ids = f.queue.enqueue({f.file("a.txt"), f.file("b.txt"), f.file("c.txt")}, f.space);
-        QTRY_COMPARE(f.queue.tasks()[0].status.kind(), Kind::failed);
-        // b is now the running upload; slow it down so the retry lands while it runs.
+        // a fails at once; every file's bytes take a while, so the retry lands while b runs.
+        f.server.setFault("POST", "/api/desktop/upload-url", Fault{500, "", "text/plain", 0, false, 1});
         Fault slow;
         slow.delayMs = 300;
         f.server.setFault("PUT", "/upload", slow);
+        const QStringList ids = f.queue.enqueue({f.file("a.txt"), f.file("b.txt"), f.file("c.txt")}, f.space);
+        QTRY_COMPARE(f.queue.tasks()[0].status.kind(), Kind::failed);
         QTRY_COMPARE(f.queue.tasks()[1].status.kind(), Kind::uploading);
         f.queue.retry(ids[0]);
         QCOMPARE(f.queue.tasks()[0].status, UploadStatus::queued());

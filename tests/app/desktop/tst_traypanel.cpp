@@ -60,8 +60,7 @@ struct Program {
         const AppViewModel::Environment environment = loopbackEnvironment(server, dir.path(), &tokens);
         app = std::make_unique<TolvoCloudApp>(environment);
     }
-    // The program's requests end before it goes, as they do before a user's program quits.
-    ~Program() { settleNetwork(); }
+    ~Program() { settleUpdateChecks(); }
 
     MenuBarExtra *tray() const { return app->menuBarExtra(); }
 

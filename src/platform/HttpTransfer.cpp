@@ -1,5 +1,6 @@
-#include "platform/FileTransfer.h"
+#include "platform/HttpTransfer.h"
 
+#include "platform/Network.h"
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
@@ -22,25 +23,26 @@ constexpr long uploadBufferBytes = 2L << 20;
 // Often enough for a smooth bar, rarely enough that a fast link cannot flood the main thread.
 constexpr auto progressInterval = std::chrono::milliseconds(50);
 // The longest the transfer thread sleeps while transfers run: libcurl calls the progress callback, which
-// is also the inactivity watchdog, at least this often.
+// is also the inactivity watchdog, each time it wakes. A short inactivity limit wakes it more often.
 constexpr int longestWaitMs = 1000;
 // Idle easy handles kept for the next transfers; their connections live in the multi handle either way.
 constexpr size_t sparedHandles = 4;
 } // namespace
 
-struct FileTransfer::Job {
+struct HttpTransfer::Job {
     enum class Phase { created, queued, running, ended };
 
-    // Set by put() before the job is handed over; read-only afterwards.
-    FileTransfer *transfer = nullptr;
+    // Set by put() or send() before the job is handed over; read-only afterwards.
+    HttpTransfer *transfer = nullptr;
     Request request;
-    QFile file;
+    QFile file;        // the body, when it is a file
+    QByteArray payload; // the body otherwise
     qint64 size = 0;
 
     // Guarded by the transfer thread's mutex.
     Phase phase = Phase::created;
 
-    // The transfer thread's while the job runs; put() reads them once it ended.
+    // The transfer thread's while the job runs; run() reads them once it ended.
     CURL *curl = nullptr;
     curl_slist *headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -76,7 +78,7 @@ struct FileTransfer::Job {
         auto *job = static_cast<Job *>(user);
         QByteArray &body = job->answer.body;
         const qint64 length = qint64(size * count);
-        if (body.size() + length > maxAnswerBytes) {
+        if (body.size() + length > answerLimit) {
             job->answerTooLong = true;
             return 0; // read no further
         }
@@ -120,7 +122,7 @@ struct FileTransfer::Job {
         job->lastReported = sent;
         job->lastReport = now;
         // Posted to the transfer, so the report is dropped when the transfer is gone by then.
-        FileTransfer *transfer = job->transfer;
+        HttpTransfer *transfer = job->transfer;
         QMetaObject::invokeMethod(
             transfer,
             [transfer, sent = qint64(sent), total = qint64(total)] {
@@ -138,6 +140,12 @@ struct FileTransfer::Job {
             headers = curl_slist_append(headers, QByteArray(name + ": " + value).constData());
         // The whole body goes at once: no wait for a 100 Continue that many servers never send.
         headers = curl_slist_append(headers, "Expect:");
+        // libcurl would call a payload a form unless told otherwise.
+        const bool typed = std::any_of(request.headers.cbegin(), request.headers.cend(), [](const auto &header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        });
+        if (!file.isOpen() && !typed)
+            headers = curl_slist_append(headers, "Content-Type:");
 
         curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
         curl_easy_setopt(curl, CURLOPT_URL, request.url.toEncoded().constData()); // copied by libcurl
@@ -151,11 +159,21 @@ struct FileTransfer::Job {
         // HTTP/2 would let libcurl resend a stream the server refused; one TCP stream also uploads fastest.
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Job::readBody);
-        curl_easy_setopt(curl, CURLOPT_READDATA, this);
-        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferBytes);
+        if (file.isOpen()) {
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Job::readBody);
+            curl_easy_setopt(curl, CURLOPT_READDATA, this);
+            curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferBytes);
+        } else if (request.method != "GET") {
+            // The payload outlives the exchange; libcurl reads it where it is.
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(payload.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.constData());
+        }
+        if (request.method != (file.isOpen() ? "PUT" : "POST") && request.method != "GET")
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        // An answer announced as longer than the limit fails before its body comes.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(answerLimit));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::keepAnswer);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -186,13 +204,19 @@ struct FileTransfer::Job {
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
             answer.status = int(status);
+            const char *location = nullptr;
+            if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+                answer.redirectTarget = QUrl::fromEncoded(location, QUrl::StrictMode);
         } else if (readError != 0) {
             error = QStringLiteral("Could not read %1: %2").arg(file.fileName(), qt_error_string(readError));
         } else if (timedOut) {
             error = QStringLiteral("The transfer stalled: no data moved for %1 s.")
                         .arg(double(request.inactivityTimeout.count()) / 1000.0);
-        } else if (answerTooLong) {
-            error = QStringLiteral("The answer to the upload is larger than %1 MiB.").arg(maxAnswerBytes >> 20);
+        } else if (answerTooLong || code == CURLE_FILESIZE_EXCEEDED) {
+            answerTooLong = true;
+            error = (file.isOpen() ? QStringLiteral("The answer to the upload is larger than %1 MiB.")
+                                   : QStringLiteral("The answer is larger than %1 MiB."))
+                        .arg(answerLimit >> 20);
         } else if (resendRefused) {
             error = QStringLiteral("The connection closed before the service answered.");
         } else {
@@ -207,7 +231,7 @@ namespace {
 // first transfer, stopped at the end of the process.
 class TransferThread {
 public:
-    using Job = FileTransfer::Job;
+    using Job = HttpTransfer::Job;
 
     static TransferThread &instance()
     {
@@ -293,7 +317,7 @@ private:
             end(job);
             return;
         }
-        ++m_running;
+        m_active.push_back(job);
     }
 
     // Gives the job's easy handle back; a handle taken out of the multi handle before its transfer ended
@@ -302,7 +326,7 @@ private:
     {
         if (added) {
             curl_multi_remove_handle(m_multi, job->curl);
-            --m_running;
+            std::erase(m_active, job);
         }
         curl_slist_free_all(job->headers);
         job->headers = nullptr;
@@ -326,6 +350,16 @@ private:
             job->postEnd();
         }
         m_changed.notify_all();
+    }
+
+    int waitMs() const
+    {
+        if (m_active.empty())
+            return INT_MAX;
+        qint64 wait = longestWaitMs;
+        for (const Job *job : m_active)
+            wait = std::min<qint64>(wait, job->request.inactivityTimeout.count() / 4);
+        return int(std::max<qint64>(wait, 10));
     }
 
     void run()
@@ -374,7 +408,7 @@ private:
                 end(job);
             }
             // Asleep for good while nothing runs: idle connections wait in the cache without a timer.
-            curl_multi_poll(m_multi, nullptr, 0, m_running > 0 ? longestWaitMs : INT_MAX, nullptr);
+            curl_multi_poll(m_multi, nullptr, 0, waitMs(), nullptr);
         }
     }
 
@@ -387,72 +421,94 @@ private:
     // The thread's own.
     CURLM *m_multi = nullptr;
     std::vector<CURL *> m_spare;
-    int m_running = 0;
+    std::vector<Job *> m_active; // added to the multi handle
     std::thread m_thread;
 };
 } // namespace
 
-// Suspends put() until end() resumes it.
-struct FileTransfer::Ending {
-    FileTransfer *transfer;
+// Suspends run() until end() resumes it.
+struct HttpTransfer::Ending {
+    HttpTransfer *transfer;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting) noexcept { transfer->m_awaiting = awaiting; }
     void await_resume() const noexcept {}
 };
 
-FileTransfer::FileTransfer(QObject *parent) : QObject(parent), m_job(std::make_unique<Job>())
+HttpTransfer::HttpTransfer(QObject *parent) : QObject(parent), m_job(std::make_unique<Job>())
 {
     m_job->transfer = this;
 }
 
-FileTransfer::~FileTransfer()
+HttpTransfer::~HttpTransfer()
 {
-    // The thread exists: put() started it before it made this transfer.
-    TransferThread::instance().withdraw(m_job.get());
+    if (m_started)
+        TransferThread::instance().withdraw(m_job.get());
+    if (m_counted)
+        --s_unfinishedRequests;
 }
 
-void FileTransfer::end()
+void HttpTransfer::end()
 {
     if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported)
         m_progress(m_job->sent, m_job->total);
-    // Straight from here, with no further event: put() goes on at once.
+    // Straight from here, with no further event: run() goes on at once.
     if (m_awaiting)
         std::exchange(m_awaiting, {}).resume();
 }
 
-QCoro::Task<FileTransfer::Answer> FileTransfer::put(QObject *owner, Request request, QString localPath,
+QCoro::Task<HttpTransfer::Answer> HttpTransfer::put(QObject *owner, Request request, QString localPath,
                                                     ProgressHandler progress)
 {
-    TransferThread &thread = TransferThread::instance();
-    auto *transfer = new FileTransfer(owner);
-    // Not deleted at once: put() resumes from an event sent to the transfer.
-    const auto release = qScopeGuard([transfer] { transfer->deleteLater(); });
-
+    auto *transfer = new HttpTransfer(owner);
     Job &job = *transfer->m_job;
     job.request = std::move(request);
     job.file.setFileName(localPath);
-    if (!job.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw TransferError(job.file.errorString());
+    if (!job.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        const QString reason = job.file.errorString();
+        delete transfer;
+        throw TransferError(reason);
+    }
     job.size = job.file.size();
     transfer->m_progress = std::move(progress);
-    thread.start(&job);
+    co_return co_await run(transfer);
+}
+
+QCoro::Task<HttpTransfer::Answer> HttpTransfer::send(QObject *owner, Request request, QByteArray body)
+{
+    auto *transfer = new HttpTransfer(owner);
+    transfer->m_job->request = std::move(request);
+    transfer->m_job->payload = std::move(body);
+    transfer->m_counted = true;
+    ++s_unfinishedRequests;
+    co_return co_await run(transfer);
+}
+
+QCoro::Task<HttpTransfer::Answer> HttpTransfer::run(HttpTransfer *transfer)
+{
+    // Not deleted at once: this resumes from an event sent to the transfer.
+    const auto release = qScopeGuard([transfer] { transfer->deleteLater(); });
+    Job &job = *transfer->m_job;
+    TransferThread::instance().start(&job);
+    transfer->m_started = true;
     co_await Ending{transfer};
 
     if (transfer->m_cancelled)
         throw TransferCancelled();
+    if (job.answerTooLong)
+        throw AnswerTooLarge(job.error);
     if (!job.error.isEmpty())
         throw TransferError(job.error);
     co_return std::move(job.answer);
 }
 
-void FileTransfer::cancelAll(QObject *owner)
+void HttpTransfer::cancelAll(QObject *owner)
 {
-    const QList<FileTransfer *> transfers = owner->findChildren<FileTransfer *>(Qt::FindDirectChildrenOnly);
-    for (FileTransfer *transfer : transfers) {
+    const QList<HttpTransfer *> transfers = owner->findChildren<HttpTransfer *>(Qt::FindDirectChildrenOnly);
+    for (HttpTransfer *transfer : transfers) {
         if (!transfer->m_awaiting)
             continue;
         TransferThread::instance().withdraw(transfer->m_job.get());
-        // The thread's own reports and end are dropped; put() resumes here and now.
+        // The thread's own reports and end are dropped; run() resumes here and now.
         QCoreApplication::removePostedEvents(transfer, QEvent::MetaCall);
         transfer->m_cancelled = true;
         transfer->end();
