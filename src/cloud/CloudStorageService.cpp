@@ -49,6 +49,13 @@ std::optional<QString> CloudStorageService::defaultLegacyStatePath()
     return dataDirectory + QStringLiteral("/TolvoCloud/storage_state.json");
 }
 
+void CloudStorageService::setSslConfiguration(const QSslConfiguration &configuration)
+{
+    m_trustedCertificates.clear();
+    for (const QSslCertificate &certificate : configuration.caCertificates())
+        m_trustedCertificates += certificate.toPem();
+}
+
 std::optional<QString> CloudStorageService::currentToken() const
 {
     return tokenProvider ? tokenProvider() : std::nullopt;
@@ -90,8 +97,7 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
     }
     request.method = method.toLatin1();
     request.inactivityTimeout = m_requestTimeout;
-    if (m_sslConfiguration)
-        request.caCertificates = m_sslConfiguration->caCertificates();
+    request.trustedCertificates = m_trustedCertificates;
     request.headers = {{"Authorization", "Bearer " + token->toUtf8()},
                        {"User-Agent", "TolvoCloud-Mac/" + appVersion().toUtf8()}};
     QByteArray payload;

@@ -60,7 +60,7 @@ public:
 
     // TLS settings for every request: its CA list, when it has one, is trusted instead of the system's
     // (tests trust their own certificate this way).
-    void setSslConfiguration(const QSslConfiguration &configuration) { m_sslConfiguration = configuration; }
+    void setSslConfiguration(const QSslConfiguration &configuration);
     // Inactivity time-outs of the API requests (30 s) and of the upload transfer (3600 s).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
@@ -151,7 +151,7 @@ private:
 
     QUrl m_baseURL;
     std::optional<QString> m_legacyStatePath;
-    std::optional<QSslConfiguration> m_sslConfiguration;
+    QByteArray m_trustedCertificates; // PEM; empty: the system's trust store
     std::chrono::milliseconds m_requestTimeout{30000};
     std::chrono::milliseconds m_transferTimeout{3600000};
 

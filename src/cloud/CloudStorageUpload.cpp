@@ -97,8 +97,7 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
     transfer.url = uploadURL;
     transfer.headers = {{"Content-Type", type.toUtf8()}, {"x-upsert", "false"}};
     transfer.inactivityTimeout = m_transferTimeout;
-    if (m_sslConfiguration)
-        transfer.caCertificates = m_sslConfiguration->caCertificates();
+    transfer.trustedCertificates = m_trustedCertificates;
 
     // A total of 0 or less means the size is unknown, which reports nothing. The relay is a named local:
     // GCC 12 copies a lambda temporary of a co_await expression bitwise, and its captures die twice.

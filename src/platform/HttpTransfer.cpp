@@ -181,11 +181,9 @@ struct HttpTransfer::Job {
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.inactivityTimeout.count()));
 
-        QByteArray caBundle;
-        for (const QSslCertificate &certificate : std::as_const(request.caCertificates))
-            caBundle += certificate.toPem();
-        if (!caBundle.isEmpty()) {
-            curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_COPY};
+        if (!request.trustedCertificates.isEmpty()) {
+            curl_blob blob{request.trustedCertificates.data(), size_t(request.trustedCertificates.size()),
+                           CURL_BLOB_COPY};
             curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
             curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char *>(nullptr)); // these and no others
         }

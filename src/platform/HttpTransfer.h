@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QSslCertificate>
 #include <QUrl>
 #include <chrono>
 #include <coroutine>
@@ -30,7 +29,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // The transfer fails once no byte has moved for this long (connecting included).
         std::chrono::milliseconds inactivityTimeout{3600000};
-        QList<QSslCertificate> caCertificates; // empty: the system's trust store
+        QByteArray trustedCertificates; // PEM; empty: the system's trust store
     };
     struct Answer {
         int status = 0;
