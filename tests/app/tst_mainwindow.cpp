@@ -66,7 +66,8 @@ private slots:
     }
 
     // The first screen (signed out, as the program's first frame is) loads the types it shows and no
-    // more: the other tabs, a Space's detail, the sheets and the upload overlay load when first made.
+    // more: the other tabs, a Space's detail, the sheets, the menus and the upload overlay load when first
+    // made.
     void firstScreenLoadsOnlyTheViewsItShows()
     {
         loadedViews.clear();
@@ -84,7 +85,7 @@ private slots:
                  qPrintable(loadedViews.join(' ')));
         for (const char *later : {"SyncJobsView", "UploadQueueView", "SettingsView", "SpaceDetailView", "FileRow",
                                   "NewSpaceSheet", "ShareSpaceSheet", "UpdateDialog", "UploadTakeoverOverlay",
-                                  "NewSyncJobSheet"})
+                                  "NewSyncJobSheet", "SpaceRowMenu", "TolvoMenu"})
             QVERIFY2(!loadedViews.contains(later), later);
     }
 
