@@ -85,7 +85,7 @@ private slots:
                  qPrintable(loadedViews.join(' ')));
         for (const char *later : {"SyncJobsView", "UploadQueueView", "SettingsView", "SpaceDetailView", "FileRow",
                                   "NewSpaceSheet", "ShareSpaceSheet", "UpdateDialog", "UploadTakeoverOverlay",
-                                  "NewSyncJobSheet", "SpaceRowMenu", "TolvoMenu"})
+                                  "NewSyncJobSheet", "SpaceRowMenu", "TolvoMenu", "TolvoSheet"})
             QVERIFY2(!loadedViews.contains(later), later);
     }
 

@@ -20,8 +20,9 @@ Item {
     property string sheet
     // The initial properties of each sheet made.
     property var properties: ({})
-    // The sheet on screen, null while none is.
-    readonly property TolvoSheet current: presenting.current
+    // The sheet on screen (a TolvoSheet), null while none is. Typed as a plain object, so that the sheet
+    // types load only with the first sheet shown.
+    readonly property QtObject current: presenting.current
 
     signal dismissed()
 
@@ -61,7 +62,7 @@ Item {
 
     QtObject {
         id: presenting
-        property TolvoSheet current: null
+        property QtObject current: null
         // Whether the sheet on screen was made with earlier properties.
         property bool stale: false
     }
