@@ -2,8 +2,8 @@ import QtQuick
 import TolvoCloud
 
 // A tab's view inside the main window's stack, named by its type: made the first time its tab is shown,
-// then kept, so start-up pays only for the first tab (its type is the only one that loads) and a tab keeps
-// its state while another is shown.
+// then kept, so start-up loads and makes the first tab's view only and a tab keeps its state while
+// another is shown.
 // (The stack's own attached isCurrentItem is not used: Qt 6.4 never frees the attached object.)
 ViewLoader {
     id: root
