@@ -2,6 +2,8 @@
 
 #include "app/ItemAccessible.h"
 
+#include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlComponent>
@@ -79,6 +81,27 @@ void loadView(QQmlComponent &component, const QString &typeName)
     const QString name = typeNamePattern.match(typeName).hasMatch() ? typeName : QStringLiteral("NotAType");
     component.setData(QStringLiteral("import TolvoCloud\n%1 {}\n").arg(name).toUtf8(),
                       QUrl(QStringLiteral("qrc:/TolvoCloud/views-by-name/%1").arg(name)));
+}
+
+QUrl viewSource(const QString &typeName)
+{
+    // The module's qmldir names every view with its file: "SpaceDetailView 1.0 views/spaces/SpaceDetailView.qml".
+    static const QHash<QString, QUrl> files = [] {
+        QHash<QString, QUrl> byName;
+        const QString module = QStringLiteral("qrc:/qt/qml/TolvoCloud/");
+        QFile qmldir(QStringLiteral(":/qt/qml/TolvoCloud/qmldir"));
+        if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
+            return byName;
+        while (!qmldir.atEnd()) {
+            const QStringList fields =
+                QString::fromUtf8(qmldir.readLine()).split(u' ', Qt::SkipEmptyParts);
+            const qsizetype count = fields.size();
+            if (count >= 3 && fields.at(count - 1).trimmed().endsWith(QLatin1String(".qml")))
+                byName.insert(fields.at(count - 3), QUrl(module + fields.at(count - 1).trimmed()));
+        }
+        return byName;
+    }();
+    return files.value(typeName);
 }
 
 void prepareEngine(QQmlEngine &engine)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 class QQmlComponent;
 class QQmlEngine;
@@ -12,6 +13,10 @@ namespace TolvoQml {
 // wherever its file lives in the module. A name that is not a type of the module leaves the component
 // in its error state.
 void loadView(QQmlComponent &component, const QString &typeName);
+
+// The file of the module's type of that name, as the module's qmldir lists it, for a Loader's source;
+// an empty URL for a name that is not a type of the module.
+QUrl viewSource(const QString &typeName);
 
 // Lets the engine resolve "import TolvoCloud" (Qt 6.4 does not look under qrc:/qt/qml by itself), and
 // keeps it off the network: it loads qrc: and file: URLs only.

@@ -92,6 +92,14 @@ void ViewSupport::openURL(const QVariant &link)
         QDesktopServices::openUrl(urlOf(link));
 }
 
+QUrl ViewSupport::viewSource(const QString &typeName)
+{
+    const QUrl source = TolvoQml::viewSource(typeName);
+    if (source.isEmpty())
+        qWarning().noquote() << "No view" << typeName << "in the module";
+    return source;
+}
+
 QQmlComponent *ViewSupport::view(const QString &typeName)
 {
     QQmlComponent *&component = m_views[typeName];

@@ -45,6 +45,9 @@ public:
     // The module's type of that name as a component, made once per engine: for a Loader whose view (and
     // what the view imports) should load only when it is first needed.
     Q_INVOKABLE QQmlComponent *view(const QString &typeName);
+    // The module's type of that name as a Loader's source, which (unlike a component) can be made with
+    // required properties set: Loader.setSource(ViewSupport.viewSource("SpaceDetailView"), {...}).
+    Q_INVOKABLE static QUrl viewSource(const QString &typeName);
 
 private:
     QHash<QString, QQmlComponent *> m_views;

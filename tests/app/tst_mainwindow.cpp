@@ -5,6 +5,8 @@
 #include "cloud/CloudStorageService.h"
 #include "transfer/UploadQueueViewModel.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -15,6 +17,22 @@ class TestMainWindow : public QObject {
     static QQuickItem *page(ViewFixture &f, const QString &name)
     {
         return f.property(name, "item").value<QQuickItem *>();
+    }
+
+    // The module's views whose files an engine loaded while the window was shown, as its import log
+    // names them ("importExtension: qrc:/qt/qml/TolvoCloud/views/spaces/DashboardView.qml loaded").
+    static inline QStringList loadedViews;
+    static inline QtMessageHandler beforeImportLog = nullptr;
+    static void recordImportLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "qt.qml.import") != 0) {
+            beforeImportLog(type, context, message);
+            return;
+        }
+        static const QRegularExpression loaded(QStringLiteral(R"(TolvoCloud/views/\w+/(\w+)\.qml loaded)"));
+        const QRegularExpressionMatch match = loaded.match(message);
+        if (match.hasMatch() && !loadedViews.contains(match.captured(1)))
+            loadedViews << match.captured(1);
     }
 
 private slots:
@@ -45,6 +63,30 @@ private slots:
         QVERIFY(page(f, "spacesPage") && page(f, "spacesPage")->isVisible());
         // The other tabs' views are made when first shown.
         QVERIFY(!page(f, "syncPage") && !page(f, "uploadsPage") && !page(f, "settingsPage"));
+    }
+
+    // The first screen (signed out, as the program's first frame is) loads the types it shows and no
+    // more: the other tabs, a Space's detail, the sheets, the menus and the upload overlay load when first
+    // made.
+    void firstScreenLoadsOnlyTheViewsItShows()
+    {
+        loadedViews.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.import.debug=true"));
+        beforeImportLog = qInstallMessageHandler(recordImportLog);
+        {
+            ViewFixture f(false);
+            QVERIFY(showWindow(f));
+            QVERIFY(f.item("detailPlaceholder"));
+        }
+        qInstallMessageHandler(beforeImportLog);
+        QLoggingCategory::setFilterRules(QString());
+
+        QVERIFY2(loadedViews.contains("DashboardView") && loadedViews.contains("SpaceRow"),
+                 qPrintable(loadedViews.join(' ')));
+        for (const char *later : {"SyncJobsView", "UploadQueueView", "SettingsView", "SpaceDetailView", "FileRow",
+                                  "NewSpaceSheet", "ShareSpaceSheet", "UpdateDialog", "UploadTakeoverOverlay",
+                                  "NewSyncJobSheet", "SpaceRowMenu", "TolvoMenu", "TolvoSheet"})
+            QVERIFY2(!loadedViews.contains(later), later);
     }
 
     // A click sets the view model's tab; a tab set elsewhere (the tray panel's Settings) shows.

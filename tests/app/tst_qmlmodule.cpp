@@ -50,6 +50,33 @@ private slots:
         QObject *progress = loader->property("item").value<QObject *>();
         QVERIFY(progress);
         QCOMPARE(progress->property("tint").value<QColor>(), QColor("#0EA5E9"));
+
+        // ViewLoader makes a view by name once active, its required properties set and those given as
+        // bindings followed; an empty name takes the view away. Names that are not the module's types
+        // have no file to load.
+        for (const QString name :
+             {"NoSuchView", "Item {} Rectangle", "SettingsView{}\nItem", "", "views/SettingsView.qml"})
+            QVERIFY2(TolvoQml::viewSource(name).isEmpty(), qPrintable(name));
+        QQmlComponent holder(&engine);
+        holder.setData("import QtQuick\nimport TolvoCloud\nItem { id: root; property string symbol: 'plus'\n"
+                       "ViewLoader { objectName: 'holder'; active: false; view: 'SystemImage'\n"
+                       "properties: ({ name: Qt.binding(() => root.symbol), size: 20 }) } }",
+                       QUrl("qrc:/test/Holder.qml"));
+        std::unique_ptr<QObject> root(holder.create());
+        QVERIFY2(root, qPrintable(holder.errorString()));
+        QObject *viewLoader = root->findChild<QObject *>("holder");
+        const auto item = [&] { return viewLoader->property("item").value<QObject *>(); };
+        QVERIFY(!item());
+        viewLoader->setProperty("active", true);
+        QVERIFY(item());
+        QCOMPARE(item()->property("name").toString(), "plus");
+        QCOMPARE(item()->property("size").toReal(), 20.0);
+        root->setProperty("symbol", "folder.fill");
+        QCOMPARE(item()->property("name").toString(), "folder.fill");
+        viewLoader->setProperty("view", "");
+        QVERIFY(!item());
+        viewLoader->setProperty("view", "SystemImage");
+        QCOMPARE(item()->property("name").toString(), "folder.fill");
     }
 
     void moduleImports()

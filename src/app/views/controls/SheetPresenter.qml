@@ -4,21 +4,25 @@ import TolvoCloud
 // Puts a fresh sheet (a TolvoSheet) on screen while `shown` is true and takes it off when `shown` turns
 // false. New `properties` replace the sheet on screen with a fresh one made with them. A sheet that
 // closes itself (its buttons, Escape) is gone and reports `dismissed`, for the owner to set `shown` back;
-// one taken off or replaced does not. Sheets open only once the presenter is in a window.
+// one taken off or replaced does not. Sheets open only once the presenter is in a window. The sheet is
+// named by its type, which loads when the sheet is first shown.
 //     SheetPresenter {
 //         shown: appVM.isPresentingNewSpaceSheet
-//         sheet: Component { NewSpaceSheet { appVM: root.appVM } }
+//         sheet: "NewSpaceSheet"
+//         properties: ({ appVM: root.appVM })
 //         onDismissed: appVM.isPresentingNewSpaceSheet = false
 //     }
 Item {
     id: root
 
     property bool shown: false
-    property Component sheet
+    // The sheet's type name.
+    property string sheet
     // The initial properties of each sheet made.
     property var properties: ({})
-    // The sheet on screen, null while none is.
-    readonly property TolvoSheet current: presenting.current
+    // The sheet on screen (a TolvoSheet), null while none is. Typed as a plain object, so that the sheet
+    // types load only with the first sheet shown.
+    readonly property QtObject current: presenting.current
 
     signal dismissed()
 
@@ -33,7 +37,7 @@ Item {
         presenting.stale = false
         if (!shown || presenting.current || !Window.window)
             return
-        presenting.current = sheet.createObject(root, properties)
+        presenting.current = ViewSupport.view(sheet).createObject(root, properties)
         presenting.current.open()
     }
 
@@ -58,7 +62,7 @@ Item {
 
     QtObject {
         id: presenting
-        property TolvoSheet current: null
+        property QtObject current: null
         // Whether the sheet on screen was made with earlier properties.
         property bool stale: false
     }

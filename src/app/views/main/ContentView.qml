@@ -67,22 +67,26 @@ Item {
             TabPage {
                 objectName: "spacesPage"
                 current: pages.currentIndex === 0
-                sourceComponent: DashboardView { appVM: root.appVM }
+                view: "DashboardView"
+                properties: ({ appVM: root.appVM })
             }
             TabPage {
                 objectName: "syncPage"
                 current: pages.currentIndex === 1
-                sourceComponent: SyncJobsView { appVM: root.appVM }
+                view: "SyncJobsView"
+                properties: ({ appVM: root.appVM })
             }
             TabPage {
                 objectName: "uploadsPage"
                 current: pages.currentIndex === 2
-                sourceComponent: UploadQueueView { appVM: root.appVM }
+                view: "UploadQueueView"
+                properties: ({ appVM: root.appVM })
             }
             TabPage {
                 objectName: "settingsPage"
                 current: pages.currentIndex === 3
-                sourceComponent: SettingsView { appVM: root.appVM }
+                view: "SettingsView"
+                properties: ({ appVM: root.appVM })
             }
         }
     }

@@ -1,10 +1,11 @@
 import QtQuick
 import TolvoCloud
 
-// A tab's view inside the main window's stack: made the first time its tab is shown, then kept, so
-// start-up pays only for the first tab and a tab keeps its state while another is shown.
+// A tab's view inside the main window's stack, named by its type: made the first time its tab is shown,
+// then kept, so start-up loads and makes the first tab's view only and a tab keeps its state while
+// another is shown.
 // (The stack's own attached isCurrentItem is not used: Qt 6.4 never frees the attached object.)
-Loader {
+ViewLoader {
     id: root
 
     // Whether the stack shows this tab now.

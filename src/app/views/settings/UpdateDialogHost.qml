@@ -21,9 +21,7 @@ SheetPresenter {
         shown = true
     }
 
-    sheet: Component {
-        UpdateDialog {}
-    }
+    sheet: "UpdateDialog"
     onDismissed: shown = false
 
     Connections {

@@ -11,6 +11,18 @@ Item {
     required property AppViewModel appVM
 
     readonly property var currentSpace: appVM.storageService.currentSpace
+    // The Space the detail shows: the current one, kept while the detail goes when there is none, so
+    // the detail's Space is set before the detail is made and never turns undefined under it.
+    property var detailSpace
+
+    onCurrentSpaceChanged: showCurrentSpace()
+    Component.onCompleted: showCurrentSpace()
+
+    function showCurrentSpace() {
+        if (currentSpace !== undefined)
+            detailSpace = currentSpace
+        detail.view = currentSpace !== undefined ? "SpaceDetailView" : ""
+    }
 
     objectName: "dashboardView"
 
@@ -226,7 +238,7 @@ Item {
             }
         }
 
-        Loader {
+        ViewLoader {
             id: detail
             objectName: "detailColumn"
             SplitView.fillWidth: true
@@ -234,15 +246,13 @@ Item {
             // past the column's edge onto the sidebar.
             SplitView.minimumWidth: 420
             clip: true
-            sourceComponent: root.currentSpace !== undefined ? spaceDetail : placeholder
-        }
-    }
+            properties: ({ appVM: root.appVM, space: Qt.binding(() => root.detailSpace) })
 
-    Component {
-        id: spaceDetail
-        SpaceDetailView {
-            appVM: root.appVM
-            space: root.currentSpace
+            Loader {
+                anchors.fill: parent
+                active: detail.view === ""
+                sourceComponent: placeholder
+            }
         }
     }
 

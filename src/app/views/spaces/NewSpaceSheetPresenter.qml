@@ -10,8 +10,7 @@ SheetPresenter {
     required property AppViewModel appVM
 
     shown: appVM.isPresentingNewSpaceSheet
-    sheet: Component {
-        NewSpaceSheet { appVM: root.appVM }
-    }
+    sheet: "NewSpaceSheet"
+    properties: ({ appVM: root.appVM })
     onDismissed: appVM.isPresentingNewSpaceSheet = false
 }

@@ -10,9 +10,7 @@ SheetPresenter {
     required property AppViewModel appVM
 
     shown: appVM.sharingSpace !== undefined
-    sheet: Component {
-        ShareSpaceSheet {}
-    }
+    sheet: "ShareSpaceSheet"
     properties: ({ space: appVM.sharingSpace })
     onDismissed: appVM.dismissShareSheet()
 }

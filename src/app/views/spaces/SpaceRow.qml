@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import TolvoCloud
 
@@ -41,7 +40,13 @@ Rectangle {
 
     // The context menu as the Menu key opens it: below the row's start.
     function openContextMenu() {
-        contextMenu.popup(root, 8, height)
+        contextMenu().popup(root, 8, height)
+    }
+
+    // The context menu, made when the row first opens it.
+    function contextMenu() {
+        menuHolder.active = true
+        return menuHolder.item.menu
     }
 
     MouseArea {
@@ -49,7 +54,7 @@ Rectangle {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton)
-                contextMenu.popup(root, mouse.x, mouse.y)
+                root.contextMenu().popup(root, mouse.x, mouse.y)
             else
                 root.appVM.selectSpace(root.modelData)
         }
@@ -98,15 +103,10 @@ Rectangle {
         }
     }
 
-    TolvoMenu {
-        id: contextMenu
-        objectName: "spaceContextMenu"
-
-        TolvoMenuItem {
-            objectName: "deleteSpaceItem"
-            text: "Delete Space"
-            destructive: true
-            onTriggered: root.appVM.deleteSpace(root.modelData)
-        }
+    ViewLoader {
+        id: menuHolder
+        active: false
+        view: "SpaceRowMenu"
+        properties: ({ appVM: root.appVM, space: Qt.binding(() => root.modelData) })
     }
 }

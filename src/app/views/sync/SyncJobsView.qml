@@ -91,9 +91,8 @@ Rectangle {
 
     SheetPresenter {
         shown: root.isPresentingNewJobSheet
-        sheet: Component {
-            NewSyncJobSheet { appVM: root.appVM }
-        }
+        sheet: "NewSyncJobSheet"
+        properties: ({ appVM: root.appVM })
         onDismissed: root.isPresentingNewJobSheet = false
     }
 }

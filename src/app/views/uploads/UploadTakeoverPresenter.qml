@@ -48,15 +48,16 @@ Item {
         }
     }
 
-    Loader {
+    ViewLoader {
         id: loader
         anchors.fill: parent
         active: false
-        sourceComponent: UploadTakeoverOverlay {
-            appVM: root.appVM
-            uploadState: root.shownState
-            backdropSource: root.backdropSource
-        }
+        view: "UploadTakeoverOverlay"
+        properties: ({
+            appVM: root.appVM,
+            uploadState: Qt.binding(() => root.shownState),
+            backdropSource: Qt.binding(() => root.backdropSource)
+        })
     }
 
     ParallelAnimation {
