@@ -1,8 +1,8 @@
-// libcurl is loaded when the first upload starts, not with the program: with its dependencies (TLS,
-// HTTP/2, SSH, LDAP, Kerberos, IDN and more) it is some thirty shared libraries that every start would
-// otherwise map and relocate before the first window. The program is not linked with libcurl; the
-// functions of it that the program calls are defined here instead. The first call loads the library and
-// each call goes on to the library's own function.
+// libcurl is loaded at the first call to the service (which comes after the first frame), not with the
+// program: with its dependencies (TLS, HTTP/2, SSH, LDAP, Kerberos, IDN and more) it is some thirty shared
+// libraries that every start would otherwise map and relocate before the first window. The program is not
+// linked with libcurl; the functions of it that the program calls are defined here instead. The first
+// call loads the library and each call goes on to the library's own function.
 //
 // A function of libcurl called anywhere else needs its line here too (the link fails without it).
 #include <curl/curl.h>
