@@ -2,8 +2,8 @@
 
 #include "cloud/Log.h"
 #include "cloud/ServiceEndpoint.h"
-#include "platform/HttpTransfer.h"
 #include "platform/Formatters.h"
+#include "platform/HttpTransfer.h"
 #include "platform/JsonValues.h"
 #include "platform/MainThreadTask.h"
 #include "platform/Network.h"
@@ -120,8 +120,8 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
             throw UploadError::networkError();
         }
         const int status = answer.status;
-        const bool redirected = status == 301 || status == 302 || status == 303 || status == 307 ||
-                                status == 308;
+        const bool redirected =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!redirected || !answer.redirectTarget.isValid())
             break;
         if (!sameOrigin(answer.redirectTarget, request.url) || redirects == maxRedirects)

@@ -35,7 +35,7 @@ struct HttpTransfer::Job {
     // Set by put() or send() before the job is handed over; read-only afterwards.
     HttpTransfer *transfer = nullptr;
     Request request;
-    QFile file;        // the body, when it is a file
+    QFile file;         // the body, when it is a file
     QByteArray payload; // the body otherwise
     qint64 size = 0;
 
@@ -141,9 +141,10 @@ struct HttpTransfer::Job {
         // The whole body goes at once: no wait for a 100 Continue that many servers never send.
         headers = curl_slist_append(headers, "Expect:");
         // libcurl would call a payload a form unless told otherwise.
-        const bool typed = std::any_of(request.headers.cbegin(), request.headers.cend(), [](const auto &header) {
-            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
-        });
+        const bool typed =
+            std::any_of(request.headers.cbegin(), request.headers.cend(), [](const auto &header) {
+                return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+            });
         if (!file.isOpen() && !typed)
             headers = curl_slist_append(headers, "Content-Type:");
 
@@ -152,7 +153,7 @@ struct HttpTransfer::Job {
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-        // Like the API requests on Qt: straight to the host, whatever proxy the environment names.
+        // Straight to the host, whatever proxy the environment names.
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
         curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Job::beforeRequest);
         curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
@@ -192,7 +193,8 @@ struct HttpTransfer::Job {
     // Posted to the transfer, so that it is dropped when the transfer is gone by then.
     void postEnd() const
     {
-        QMetaObject::invokeMethod(transfer, [transfer = transfer] { transfer->end(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            transfer, [transfer = transfer] { transfer->end(); }, Qt::QueuedConnection);
     }
 
     // Takes the outcome in; on the transfer thread, before the easy handle goes back.

@@ -75,8 +75,8 @@ private:
     std::unique_ptr<Job> m_job;
     ProgressHandler m_progress;
     std::coroutine_handle<> m_awaiting; // run(), while it waits for the end
-    bool m_started = false;              // handed to the transfer thread
-    bool m_counted = false;              // in s_unfinishedRequests
+    bool m_started = false;             // handed to the transfer thread
+    bool m_counted = false;             // in s_unfinishedRequests
     static inline int s_unfinishedRequests = 0;
     bool m_cancelled = false;
 };
