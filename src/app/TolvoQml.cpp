@@ -10,7 +10,6 @@
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickStyle>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -73,19 +72,10 @@ public:
 
 namespace TolvoQml {
 
-void loadView(QQmlComponent &component, const QString &typeName)
-{
-    // Qt 6.4 cannot load a module's type by name, so a one-line document made of that type stands in;
-    // its root object is the type itself. The name is checked first: it becomes QML source.
-    static const QRegularExpression typeNamePattern(QStringLiteral("^[A-Z][A-Za-z0-9_]*$"));
-    const QString name = typeNamePattern.match(typeName).hasMatch() ? typeName : QStringLiteral("NotAType");
-    component.setData(QStringLiteral("import TolvoCloud\n%1 {}\n").arg(name).toUtf8(),
-                      QUrl(QStringLiteral("qrc:/TolvoCloud/views-by-name/%1").arg(name)));
-}
-
 QUrl viewSource(const QString &typeName)
 {
-    // The module's qmldir names every view with its file: "SpaceDetailView 1.0 views/spaces/SpaceDetailView.qml".
+    // The module's qmldir names every view with its file: "SpaceDetailView 1.0
+    // views/spaces/SpaceDetailView.qml".
     static const QHash<QString, QUrl> files = [] {
         QHash<QString, QUrl> byName;
         const QString module = QStringLiteral("qrc:/qt/qml/TolvoCloud/");
@@ -93,8 +83,7 @@ QUrl viewSource(const QString &typeName)
         if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
             return byName;
         while (!qmldir.atEnd()) {
-            const QStringList fields =
-                QString::fromUtf8(qmldir.readLine()).split(u' ', Qt::SkipEmptyParts);
+            const QStringList fields = QString::fromUtf8(qmldir.readLine()).split(u' ', Qt::SkipEmptyParts);
             const qsizetype count = fields.size();
             if (count >= 3 && fields.at(count - 1).trimmed().endsWith(QLatin1String(".qml")))
                 byName.insert(fields.at(count - 3), QUrl(module + fields.at(count - 1).trimmed()));
@@ -102,6 +91,13 @@ QUrl viewSource(const QString &typeName)
         return byName;
     }();
     return files.value(typeName);
+}
+
+void loadView(QQmlComponent &component, const QString &typeName)
+{
+    // Qt 6.4 cannot load a module's type by name; its file, found by name, is the same type. A name that is
+    // not the module's has no file, which leaves the component in its error state.
+    component.loadUrl(viewSource(typeName));
 }
 
 void prepareEngine(QQmlEngine &engine)

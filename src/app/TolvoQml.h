@@ -9,9 +9,9 @@ class QQmlEngine;
 // Where the TolvoCloud QML module lives and how an engine finds it.
 namespace TolvoQml {
 
-// Sets component up to make the module's type of that name (loadView(component, "SpaceDetailView")),
-// wherever its file lives in the module. A name that is not a type of the module leaves the component
-// in its error state.
+// Sets component up to make the module's type of that name (loadView(component, "SpaceDetailView")) from
+// its file, wherever that lives in the module. A name that is not a type of the module leaves the
+// component in its error state.
 void loadView(QQmlComponent &component, const QString &typeName);
 
 // The file of the module's type of that name, as the module's qmldir lists it, for a Loader's source;

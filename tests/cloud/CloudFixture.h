@@ -15,18 +15,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// Runs the event loop until no request to the service or the update feed is outstanding (at most ten
-// seconds); a file upload may go on.
-inline void settleNetwork()
+// Runs the event loop until busy() has been false for a few passes in a row (at most ten seconds).
+template <typename Busy> void settleWhile(Busy busy)
 {
     QDeadlineTimer deadline(10000);
     int quietPasses = 0;
     while (quietPasses < 3 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const bool busy = HttpTransfer::unfinishedRequests() > 0 ||
-                          !sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty();
-        quietPasses = busy ? 0 : quietPasses + 1;
+        quietPasses = busy() ? 0 : quietPasses + 1;
     }
 }
 
@@ -34,11 +31,17 @@ inline void settleNetwork()
 // a destroyed updater. The storage service's own exchanges need no wait: its destructor cancels them.
 inline void settleUpdateChecks()
 {
-    QDeadlineTimer deadline(10000);
-    while (!sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    settleWhile([] { return !sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty(); });
+}
+
+// Runs the event loop until no request to the service or the update feed is outstanding; a file upload
+// may go on.
+inline void settleNetwork()
+{
+    settleWhile([] {
+        return HttpTransfer::unfinishedRequests() > 0 ||
+               !sharedNetworkManager()->findChildren<QNetworkReply *>().isEmpty();
+    });
 }
 
 struct CloudFixture {
