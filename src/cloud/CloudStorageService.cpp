@@ -224,6 +224,31 @@ void CloudStorageService::setLimitBytes(qint64 bytes)
     emit limitBytesChanged();
 }
 
+template <typename R> QCoro::Task<std::optional<R>> CloudStorageService::reportingFailure(QCoro::Task<R> step)
+{
+    try {
+        co_return co_await std::move(step);
+    } catch (const TransferCancelled &) {
+        throw;
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> CloudStorageService::reportingFailure(QCoro::Task<void> step)
+{
+    try {
+        co_await std::move(step);
+        co_return true;
+    } catch (const TransferCancelled &) {
+        throw;
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+    }
+    co_return false;
+}
+
 // --- Spaces and files ---
 
 QCoro::Task<void> CloudStorageService::loadSpaces()
@@ -237,23 +262,17 @@ QCoro::Task<void> CloudStorageService::loadSpaces()
         co_return;
     }
 
-    SpacesResponse response;
-    try {
-        response =
-            co_await request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space"));
-    } catch (const TransferCancelled &) {
-        throw; // this service is going away: whoever awaits this ends too
-    } catch (const std::exception &error) {
-        const QString text = localizedDescription(error);
-        setLastError(text);
-        qCCritical(Log::storage).noquote() << "Loading spaces failed:" << text;
+    const std::optional<SpacesResponse> response = co_await reportingFailure(
+        request<SpacesResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/space")));
+    if (!response) {
+        qCCritical(Log::storage).noquote() << "Loading spaces failed:" << lastErrorText();
         co_return;
     }
-    setLimitBytes(response.usage.limit_bytes);
-    applySpaces(response.spaces, response.usage.used_bytes);
+    setLimitBytes(response->usage.limit_bytes);
+    applySpaces(response->spaces, response->usage.used_bytes);
     setHasLoadedSpaces(true);
     setLastError(std::nullopt);
-    co_await migrateLegacySpacesIfNeeded(response.spaces);
+    co_await migrateLegacySpacesIfNeeded(response->spaces);
 }
 
 void CloudStorageService::applySpaces(const QList<RemoteSpace> &remoteSpaces, qint64 usedBytes)
@@ -321,24 +340,18 @@ CloudFile CloudStorageService::makeCloudFile(const RemoteFile &remote) const
 
 QCoro::Task<void> CloudStorageService::loadFiles(QString spaceId)
 {
-    FileListResponse response;
-    try {
-        const Query query{{QStringLiteral("space_id"), spaceId}};
-        response = co_await request<FileListResponse>(QStringLiteral("GET"),
-                                                      QStringLiteral("/api/desktop/files"), query);
-    } catch (const TransferCancelled &) {
-        throw; // this service is going away: whoever awaits this ends too
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+    const Query query{{QStringLiteral("space_id"), spaceId}};
+    const std::optional<FileListResponse> response = co_await reportingFailure(
+        request<FileListResponse>(QStringLiteral("GET"), QStringLiteral("/api/desktop/files"), query));
+    if (!response)
         co_return;
-    }
     // Merge into the list as it is now: loads of other Spaces may have finished meanwhile.
     QList<CloudFile> merged;
     for (const CloudFile &file : m_files) {
         if (file.space_id != spaceId)
             merged.append(file);
     }
-    for (const RemoteFile &remote : response.files)
+    for (const RemoteFile &remote : response->files)
         merged.append(makeCloudFile(remote));
     setFiles(std::move(merged));
 }
@@ -352,18 +365,12 @@ void CloudStorageService::selectSpace(const CloudSpace &space)
 
 QCoro::Task<void> CloudStorageService::createSpace(QString name)
 {
-    SpaceResponse response;
-    try {
-        const QJsonObject body{{QStringLiteral("name"), name}};
-        response = co_await request<SpaceResponse>(QStringLiteral("POST"),
-                                                   QStringLiteral("/api/desktop/space"), Query(), body);
-    } catch (const TransferCancelled &) {
-        throw; // this service is going away: whoever awaits this ends too
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+    const QJsonObject body{{QStringLiteral("name"), name}};
+    const std::optional<SpaceResponse> response = co_await reportingFailure(
+        request<SpaceResponse>(QStringLiteral("POST"), QStringLiteral("/api/desktop/space"), Query(), body));
+    if (!response)
         co_return;
-    }
-    const CloudSpace space = makeCloudSpace(response.space);
+    const CloudSpace space = makeCloudSpace(response->space);
     QList<CloudSpace> spaces = m_spaces;
     spaces.append(space);
     setSpaces(std::move(spaces));
@@ -373,15 +380,10 @@ QCoro::Task<void> CloudStorageService::createSpace(QString name)
 
 QCoro::Task<void> CloudStorageService::deleteSpace(CloudSpace space)
 {
-    try {
-        const Query query{{QStringLiteral("id"), space.id}};
-        co_await send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/space"), query);
-    } catch (const TransferCancelled &) {
-        throw; // this service is going away: whoever awaits this ends too
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+    const Query query{{QStringLiteral("id"), space.id}};
+    if (!co_await reportingFailure(
+            send(QStringLiteral("DELETE"), QStringLiteral("/api/desktop/space"), query)))
         co_return;
-    }
     if (m_currentSpace && m_currentSpace->id == space.id)
         setCurrentSpace(std::nullopt);
     co_await loadSpaces();
@@ -389,14 +391,8 @@ QCoro::Task<void> CloudStorageService::deleteSpace(CloudSpace space)
 
 QCoro::Task<void> CloudStorageService::deleteFile(CloudFile file)
 {
-    try {
-        co_await deleteRemoteFile(file.id);
-    } catch (const TransferCancelled &) {
-        throw; // this service is going away: whoever awaits this ends too
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+    if (!co_await reportingFailure(deleteRemoteFile(file.id)))
         co_return;
-    }
     QList<CloudFile> remaining = m_files;
     remaining.removeIf([&](const CloudFile &f) { return f.id == file.id; });
     setFiles(std::move(remaining));

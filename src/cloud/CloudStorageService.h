@@ -134,6 +134,11 @@ private:
                                        ProgressHandler progress);
     std::optional<QString> currentToken() const;
 
+    // The error boundary of the operations the views start: a cancelled transfer ends the caller too
+    // (this service is going away); any other error lands in lastError and the step yields nothing.
+    template <typename R> QCoro::Task<std::optional<R>> reportingFailure(QCoro::Task<R> step);
+    QCoro::Task<bool> reportingFailure(QCoro::Task<void> step);
+
     void setSpaces(QList<CloudSpace> spaces);
     void setFiles(QList<CloudFile> files);
     void setCurrentSpace(std::optional<CloudSpace> space);
