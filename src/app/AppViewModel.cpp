@@ -155,6 +155,12 @@ void AppViewModel::dismissShareSheet()
     setSharingSpace(std::nullopt);
 }
 
+void AppViewModel::loadSpaces()
+{
+    CloudStorageService *service = m_storageService;
+    startMainThreadTask(this, [service] { service->loadSpaces(); });
+}
+
 void AppViewModel::selectSpace(const CloudSpace &space)
 {
     m_storageService->selectSpace(space);

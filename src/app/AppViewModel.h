@@ -89,6 +89,8 @@ public:
 
     // What the views start. Each returns at once; a service operation runs as a main-thread task and
     // reports through the services' published state (lastError, statuses), as it does for C++ callers.
+    // Asks for the Space list once more, e.g. after it failed; one request per call.
+    Q_INVOKABLE void loadSpaces();
     Q_INVOKABLE void selectSpace(const CloudSpace &space);
     Q_INVOKABLE void createSpace(const QString &name);
     Q_INVOKABLE void deleteSpace(const CloudSpace &space);

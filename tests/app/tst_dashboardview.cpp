@@ -270,6 +270,30 @@ private slots:
         QTRY_VERIFY(!f.item("storageError")->isVisible());
     }
 
+    // Try Again asks for the Space list once per press and nothing asks again by itself: the line stays
+    // while the service still fails and goes with the first list it answers.
+    void tryAgainAsksForTheSpaceListOncePerPress()
+    {
+        ViewFixture f(true, {"Inbox"});
+        f.server.setFault("GET", "/api/desktop/space", Fault{503, R"({"error":"Down for maintenance"})"});
+        QVERIFY(showLoaded(f));
+        QTRY_COMPARE(f.text("storageError"), "Down for maintenance");
+        const int loads = f.spaceLoads();
+
+        QVERIFY(f.click(f.item("tryAgainButton")));
+        QTRY_COMPARE(f.spaceLoads(), loads + 1);
+        settleNetwork();
+        QCOMPARE(f.spaceLoads(), loads + 1);
+        QVERIFY(f.item("storageError")->isVisible());
+
+        f.server.clearFaults();
+        QVERIFY(f.click(f.item("tryAgainButton")));
+        QTRY_COMPARE(rowTexts(f, "spaceName"), QStringList({"Inbox"}));
+        QTRY_VERIFY(!f.item("storageError")->isVisible());
+        QVERIFY(!f.item("tryAgainButton")->isVisible());
+        QCOMPARE(f.spaceLoads(), loads + 2);
+    }
+
     // A refused create or delete says why under the list, which stays as it was.
     void failedCreateAndDeleteShowTheReason()
     {

@@ -7,6 +7,7 @@
 
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -129,6 +130,47 @@ private slots:
         QVERIFY(!f.grab().isNull());
         const QStringList faults = outOfReach(f.window());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A job's name and its Space badge show whole while the row has room for them (the usual jobs at
+    // the usual size); long ones are cut, the name keeping the larger share, both inside the row.
+    void jobNameAndSpaceCutOnlyWithoutRoom_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("usual jobs") << "sync-jobs" << false;
+        QTest::newRow("long, 860") << "long-sync-860" << true;
+        QTest::newRow("long, 780") << "long-sync-780" << true;
+    }
+    void jobNameAndSpaceCutOnlyWithoutRoom()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, cut);
+        const QList<ViewState> states = viewStates();
+        const auto view = std::find_if(states.begin(), states.end(),
+                                       [&state](const ViewState &each) { return each.name == state; });
+        QVERIFY(view != states.end());
+        ViewFixture f(true, view->seeded ? seededSpaceNames() : QStringList());
+        QVERIFY(showState(*view, f, f.host));
+        QVERIFY(!f.grab().isNull());
+
+        for (int job = 1; job <= 4; ++job) {
+            QQuickItem *row = f.item(QStringLiteral("jobRow_job-%1").arg(job));
+            QVERIFY(row);
+            QQuickItem *name = partOf(row, "jobName");
+            QQuickItem *badge = partOf(row, "targetBadge");
+            QQuickItem *badgeText = partOf(badge, "badgeText");
+            QVERIFY(badgeText->property("text").toString().startsWith(u"\u2192 "));
+            QCOMPARE(name->property("truncated").toBool(), cut);
+            QCOMPARE(badgeText->property("truncated").toBool(), cut);
+            // The line ends where the folder's path below it does.
+            const QRectF line = sceneRect(partOf(row, "jobPath"));
+            QVERIFY(sceneRect(name).left() >= line.left() - slack);
+            QVERIFY(sceneRect(badge).right() <= line.right() + slack);
+            QVERIFY(sceneRect(name).right() < sceneRect(badge).left());
+            if (cut)
+                QVERIFY(name->width() > badge->width());
+        }
     }
 
     // The Space's name has all the room left of the header's buttons (its badges go below it when both

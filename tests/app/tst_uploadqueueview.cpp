@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -15,6 +17,11 @@ QStringList rowNames(ViewFixture &f)
     for (QQuickItem *row : itemsInOrder(f.root(), "taskRow"))
         names.append(partOf(row, "taskFileName")->property("text").toString());
     return names;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 QQuickItem *row(ViewFixture &f, const QString &fileName)
@@ -86,6 +93,34 @@ private slots:
         QCOMPARE(f.app->uploadQueue()->tasks().at(1).status.kind(), UploadStatus::Kind::queued);
         QTRY_VERIFY(partOf(row(f, "Contract.docx"), "statusQueued"));
         QVERIFY(!partOf(row(f, "Contract.docx"), "statusFailure"));
+    }
+
+    // A failure's message is shown whole, however long: it wraps (a word longer than the room too) and
+    // its row grows to hold it, Retry staying beside it in the row.
+    void longFailureMessageShowsWhole()
+    {
+        ViewFixture f;
+        QVERIFY(f.show("UploadQueueView", {760, 480}));
+        QString message = QStringLiteral("Storage refused the upload:");
+        while (message.size() < 400)
+            message += QStringLiteral(" the quota of this account is used up");
+        message += u' ' + QString(160, u'x');
+        tolvotest::Fault refusal{507, QJsonDocument(QJsonObject{{"error", message}}).toJson()};
+        refusal.times = 1;
+        f.server.setFault("POST", "/api/desktop/upload-url", refusal);
+        f.app->uploadQueue()->enqueue({f.file("Contract.docx")}, f.space);
+
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY((failure = partOf(row(f, "Contract.docx"), "statusFailure")));
+        QCOMPARE(failure->property("text").toString(), message);
+        QVERIFY(!f.grab().isNull());
+        QVERIFY(!failure->property("truncated").toBool());
+        QVERIFY(failure->property("lineCount").toInt() > 2);
+        QVERIFY(failure->property("contentWidth").toReal() <= failure->width() + 0.5);
+        const QRectF rowRect = sceneRect(row(f, "Contract.docx"));
+        QVERIFY(rowRect.contains(failure->mapRectToScene(
+            QRectF(0, 0, failure->width(), failure->property("contentHeight").toReal()))));
+        QVERIFY(rowRect.contains(sceneRect(partOf(row(f, "Contract.docx"), "retryButton"))));
     }
 
     // Clear Completed takes only completed rows; once nothing is left the empty state returns.

@@ -209,16 +209,29 @@ Item {
                     spacing: 8
 
                     // The storage service's last failure (a Space list, a create, a delete), while it stands.
-                    PlainText {
-                        objectName: "storageError"
+                    // Only an answered Space list clears it, and nothing asks again by itself: Try Again
+                    // asks once per press.
+                    RowLayout {
                         Layout.fillWidth: true
-                        visible: text !== ""
-                        text: root.appVM.storageService.lastError
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font.pixelSize: TolvoTheme.captionSize
-                        color: TolvoTheme.red
+                        visible: storageError.text !== ""
+                        spacing: 8
+                        PlainText {
+                            id: storageError
+                            objectName: "storageError"
+                            Layout.fillWidth: true
+                            text: root.appVM.storageService.lastError
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font.pixelSize: TolvoTheme.captionSize
+                            color: TolvoTheme.red
+                        }
+                        TolvoButton {
+                            objectName: "tryAgainButton"
+                            text: "Try Again"
+                            controlSize: TolvoButton.Small
+                            onClicked: root.appVM.loadSpaces()
+                        }
                     }
                     PlainText {
                         objectName: "quotaText"

@@ -40,15 +40,25 @@ ListRow {
             Layout.fillWidth: true
             spacing: 3
 
-            RowLayout {
+            // The name and the Space badge at their natural widths. Only when both do not fit does the
+            // badge give way, down to what the name leaves of the line, the name keeping at least 60%.
+            // Plain widths rather than a RowLayout: a layout snaps a width below a text's fractional
+            // natural width (cutting a name that fits), and a limit bound to its own width goes stale.
+            Item {
+                id: titleLine
+                readonly property real spacing: 8
+                readonly property real room: width - spacing
                 Layout.fillWidth: true
-                spacing: 8
+                implicitWidth: jobName.implicitWidth + spacing + targetBadge.implicitWidth
+                implicitHeight: Math.max(jobName.implicitHeight, targetBadge.implicitHeight)
+
                 PlainText {
+                    id: jobName
                     objectName: "jobName"
-                    // Shrinks (elided) only when the row runs out of room, sharing it with the badge.
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
-                    Layout.minimumWidth: Math.min(implicitWidth, 40)
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(Math.ceil(implicitWidth),
+                                    Math.max(titleLine.room - Math.ceil(targetBadge.implicitWidth),
+                                             titleLine.room * 0.6))
                     text: root.job.name
                     elide: Text.ElideRight
                     font.pixelSize: TolvoTheme.sectionTitleSize
@@ -56,24 +66,24 @@ ListRow {
                     color: TolvoTheme.textPrimary
                 }
                 Badge {
+                    id: targetBadge
                     objectName: "targetBadge"
-                    Layout.fillWidth: true
-                    // The job's own name keeps the larger share.
-                    Layout.maximumWidth: Math.min(implicitWidth, parent.width * 0.4)
-                    Layout.minimumWidth: Math.min(implicitWidth, 60)
+                    x: jobName.width + titleLine.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(Math.ceil(implicitWidth), Math.max(0, titleLine.room - jobName.width))
                     text: "\u2192 " + root.job.targetSpaceName
                     fontSize: TolvoTheme.captionSize
                     fontWeight: Font.DemiBold
                     badgeColor: TolvoTheme.accent
                     backgroundColor: TolvoTheme.onRowFill
                 }
-                Item { Layout.fillWidth: true }
             }
             PlainText {
                 objectName: "jobPath"
                 Layout.fillWidth: true
                 text: root.job.localFolderPath
-                elide: Text.ElideRight
+                // The folder's own name, at the end, stays readable.
+                elide: Text.ElideMiddle
                 maximumLineCount: 1
                 font.pixelSize: TolvoTheme.captionSize
                 color: TolvoTheme.textSecondary

@@ -74,10 +74,9 @@ Loader {
                 objectName: "statusFailure"
                 Layout.fillWidth: true
                 Layout.maximumWidth: implicitWidth
+                // The message whole, however long: the row grows to hold it.
                 text: failed.view.compact ? "Failed" : failed.view.status.error
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
                 font.pixelSize: failed.view.compact ? TolvoTheme.footnoteSize : TolvoTheme.captionSize
                 color: TolvoTheme.red
             }
