@@ -30,7 +30,15 @@ public:
     {
         return m_quick->indexOfChild(child);
     }
-    QString text(QAccessible::Text t) const override { return m_quick->text(t); }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = m_quick->text(t);
+        // A popup's own item has no name; a sheet (the popup behind it) is known by its title.
+        if (t == QAccessible::Name && text.isEmpty() && m_quick->role() == QAccessible::Dialog && m_item &&
+            m_item->parent())
+            return m_item->parent()->property("title").toString();
+        return text;
+    }
     void setText(QAccessible::Text t, const QString &text) override { m_quick->setText(t, text); }
     QRect rect() const override { return m_quick->rect(); }
     QAccessible::Role role() const override { return m_quick->role(); }
@@ -45,6 +53,9 @@ public:
             state.disabled = true;
             state.focusable = false;
         }
+        // Qt Quick calls every static text focusable, which sends a screen reader's focus to labels.
+        if (m_item && m_quick->role() == QAccessible::StaticText && !m_item->activeFocusOnTab())
+            state.focusable = false;
         return state;
     }
 

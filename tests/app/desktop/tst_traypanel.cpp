@@ -2,92 +2,16 @@
 // system tray): the pointer driven by xdotool clicks the tray icon, drags a file from another program
 // onto the panel, and the keys go through the window system; and tolvocloud itself runs there. Skips where
 // that desktop cannot be had.
-#include "app/AppFixture.h"
-#include "app/MenuBarExtra.h"
-#include "app/TolvoCloudApp.h"
+#include "DesktopSession.h"
 #include "app/ViewFixture.h"
-#include "cloud/CloudFixture.h"
 #include "cloud/CloudStorageService.h"
-#include "platform/TokenSource.h"
-#include "support/LoopbackService.h"
 #include "support/TestFiles.h"
 #include "transfer/UploadQueueViewModel.h"
 
-#include <QCursor>
 #include <QDir>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QQuickItem>
-#include <QStandardPaths>
-#include <QSystemTrayIcon>
-#include <QTemporaryDir>
-#include <QtTest>
 
 #include <csignal>
 #include <sys/prctl.h>
-
-namespace {
-// xdotool with these arguments; whether it did them.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        qWarning().noquote() << "xdotool" << arguments.join(u' ') << "failed:" << tool.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-// Waits until the pointer is there (xdotool waits for a motion, so never when it is there already).
-bool movePointer(QPoint to)
-{
-    return QCursor::pos() == to ||
-           xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
-}
-
-QPoint centreOnScreen(QQuickItem *item)
-{
-    return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// The program as it runs for a user, on the loopback service, with the account's one Space current.
-struct Program {
-    Program()
-    {
-        tokens.setToken(server.token());
-        server.addSpace(QStringLiteral("Inbox"));
-        const AppViewModel::Environment environment = loopbackEnvironment(server, dir.path(), &tokens);
-        app = std::make_unique<TolvoCloudApp>(environment);
-    }
-    ~Program() { settleUpdateChecks(); }
-
-    MenuBarExtra *tray() const { return app->menuBarExtra(); }
-
-    // trayer holds the icon at the top right of the screen; until it has taken the icon in, the icon's
-    // geometry is that of a window not yet placed, at the origin.
-    bool iconInTheTray() const
-    {
-        const QRect icon = tray()->trayIcon()->geometry();
-        return icon.isValid() && icon.left() > QGuiApplication::primaryScreen()->geometry().center().x();
-    }
-
-    // Clicks the tray icon where the tray shows it; the panel comes up with the focus.
-    bool openPanelFromTheTray()
-    {
-        const QRect icon = tray()->trayIcon()->geometry();
-        if (!icon.isValid() || !movePointer(icon.center()) || !xdotool({"click", "1"}))
-            return false;
-        QQuickWindow *panel = tray()->panel();
-        return QTest::qWaitFor([panel] { return panel->isVisible() && panel->isActive(); }, 10000);
-    }
-
-    tolvotest::LoopbackService server;
-    QTemporaryDir dir;
-    TokenSource tokens;
-    std::unique_ptr<TolvoCloudApp> app;
-};
-} // namespace
 
 class TestTrayPanel : public QObject {
     Q_OBJECT
@@ -95,8 +19,7 @@ class TestTrayPanel : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        if (!onTestDesktop())
             QSKIP("Needs an X display with a window manager, a system tray and xdotool (x11-session)");
         // The tray host starts beside the test.
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);

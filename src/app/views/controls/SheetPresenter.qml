@@ -33,12 +33,26 @@ Item {
             presenting.current = null
             old.close()
             old.destroy()
+            if (!shown)
+                restoreFocus()
         }
         presenting.stale = false
         if (!shown || presenting.current || !Window.window)
             return
+        if (!old) {
+            presenting.focusBefore = Window.activeFocusItem
+            presenting.focusReasonBefore = presenting.focusBefore?.focusReason ?? Qt.OtherFocusReason
+        }
         presenting.current = ViewSupport.view(sheet).createObject(root, properties)
         presenting.current.open()
+    }
+
+    // The popup hands the keyboard back to the window as a whole; it goes to the control that had it,
+    // ringed again if the keyboard had brought it there.
+    function restoreFocus() {
+        if (presenting.focusBefore)
+            presenting.focusBefore.forceActiveFocus(presenting.focusReasonBefore)
+        presenting.focusBefore = null
     }
 
     onShownChanged: Qt.callLater(update)
@@ -56,6 +70,7 @@ Item {
             const closing = presenting.current
             presenting.current = null
             closing.destroy()
+            root.restoreFocus()
             root.dismissed()
         }
     }
@@ -65,5 +80,8 @@ Item {
         property QtObject current: null
         // Whether the sheet on screen was made with earlier properties.
         property bool stale: false
+        // What had the keyboard before the first sheet of a run of them.
+        property Item focusBefore: null
+        property int focusReasonBefore: Qt.OtherFocusReason
     }
 }

@@ -100,15 +100,9 @@ Button {
         border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
     }
 
-    // The keyboard focus ring, drawn for every style: the plain ones have no border to tint.
-    Rectangle {
-        objectName: "focusRing"
-        anchors.fill: parent
-        anchors.margins: -2
-        radius: (root.controlSize === TolvoButton.Mini ? 4 : 6) + 2
+    // Drawn for every style: the plain ones have no border to tint.
+    FocusRing {
         visible: root.visualFocus
-        color: "transparent"
-        border.width: 2
-        border.color: TolvoTheme.accent
+        controlRadius: root.controlSize === TolvoButton.Mini ? 4 : 6
     }
 }

@@ -21,7 +21,7 @@ CheckBox {
         radius: 3
         color: root.checked ? TolvoTheme.accent : TolvoTheme.controlBackground
         border.width: root.checked ? 0 : 1
-        border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
+        border.color: TolvoTheme.border
 
         SystemImage {
             anchors.centerIn: parent
@@ -30,6 +30,11 @@ CheckBox {
             size: 11
             weight: Font.Bold
             color: "white"
+        }
+
+        FocusRing {
+            visible: root.visualFocus
+            controlRadius: 3
         }
     }
 

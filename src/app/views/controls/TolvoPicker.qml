@@ -39,7 +39,12 @@ ComboBox {
         radius: 6
         color: root.down ? TolvoTheme.subtleFill : TolvoTheme.controlBackground
         border.width: 1
-        border.color: root.visualFocus ? TolvoTheme.accent : TolvoTheme.border
+        border.color: TolvoTheme.border
+
+        FocusRing {
+            visible: root.visualFocus
+            controlRadius: 6
+        }
     }
 
     delegate: ItemDelegate {

@@ -46,6 +46,11 @@ Switch {
                 NumberAnimation { duration: 120; easing.type: Easing.OutCubic }
             }
         }
+
+        FocusRing {
+            visible: root.visualFocus
+            controlRadius: height / 2
+        }
     }
 
     // Carries the switch's width also without a label.

@@ -40,4 +40,9 @@ TabButton {
                             : root.down ? TolvoTheme.border
                                         : root.hovered ? TolvoTheme.subtleFill : "transparent"
     }
+
+    FocusRing {
+        visible: root.visualFocus
+        controlRadius: 6
+    }
 }

@@ -27,8 +27,6 @@ Rectangle {
     implicitHeight: content.implicitHeight + 2 * (3 + 4)
     radius: 6
     color: selected ? TolvoTheme.faded(TolvoTheme.accent, 0.15) : "transparent"
-    border.width: keyboardCurrent ? 2 : 0
-    border.color: TolvoTheme.accent
 
     Accessible.role: Accessible.ListItem
     Accessible.name: file_count > 0 ? name + ", " + file_count + " files" : name
@@ -53,10 +51,14 @@ Rectangle {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
-            if (mouse.button === Qt.RightButton)
+            if (mouse.button === Qt.RightButton) {
                 root.contextMenu().popup(root, mouse.x, mouse.y)
-            else
-                root.appVM.selectSpace(root.modelData)
+                return
+            }
+            // The arrow keys then go on from the row clicked.
+            if (root.ListView.view)
+                root.ListView.view.forceActiveFocus(Qt.MouseFocusReason)
+            root.appVM.selectSpace(root.modelData)
         }
     }
 
@@ -101,6 +103,11 @@ Rectangle {
                 color: TolvoTheme.textSecondary
             }
         }
+    }
+
+    FocusRing {
+        visible: root.keyboardCurrent
+        controlRadius: root.radius
     }
 
     ViewLoader {

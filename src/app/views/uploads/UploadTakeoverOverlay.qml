@@ -40,11 +40,9 @@ FocusScope {
             break
         case Qt.Key_Tab:
         case Qt.Key_Backtab:
-            // Between the card's one button and the overlay itself.
-            if (button && !button.activeFocus)
+            // To the card's one button, and there it stays.
+            if (button)
                 button.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-            else
-                root.forceActiveFocus(Qt.TabFocusReason)
             break
         }
     }
@@ -114,6 +112,12 @@ FocusScope {
             anchors.fill: parent
             anchors.margins: 32
             sourceComponent: root.failed ? failedContent : root.completed ? completedContent : uploadingContent
+            // A button that took Tab itself would pass the focus along the window's chain, to what lies
+            // under the backdrop; it leaves Tab to the handler above.
+            onLoaded: {
+                if (item.actionButton)
+                    item.actionButton.focusPolicy = Qt.ClickFocus
+            }
         }
     }
 

@@ -17,6 +17,8 @@ Item {
     property takeoverUploadState shownState
     // What had the keyboard before the overlay took it; it gets it back when the overlay goes.
     property Item focusBefore: null
+    // How it came there: a control the keyboard had reached shows its ring again.
+    property int focusReasonBefore: Qt.OtherFocusReason
 
     function update() {
         const state = appVM.activeTakeoverUpload
@@ -25,6 +27,7 @@ Item {
             hiding.stop()
             if (!loader.active) {
                 focusBefore = Window.activeFocusItem
+                focusReasonBefore = focusBefore?.focusReason ?? Qt.OtherFocusReason
                 loader.opacity = 0
                 loader.scale = 0.95
                 loader.active = true
@@ -76,7 +79,7 @@ Item {
             script: {
                 loader.active = false
                 if (root.focusBefore)
-                    root.focusBefore.forceActiveFocus()
+                    root.focusBefore.forceActiveFocus(root.focusReasonBefore)
                 root.focusBefore = null
             }
         }
