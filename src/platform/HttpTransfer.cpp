@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 #include <mutex>
 #include <pthread.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +57,9 @@ struct HttpTransfer::Job {
     int readError = 0;
     bool answerTooLong = false;
     bool resendRefused = false;
+    // The last answer's header section ended with its blank line. libcurl takes an answer whose
+    // connection closed inside its header section as complete; its status and headers would be guesses.
+    bool headerEnded = false;
     Answer answer;
     QString error; // empty when a whole answer arrived
 
@@ -83,6 +87,18 @@ struct HttpTransfer::Job {
             return 0; // read no further
         }
         body.append(data, length);
+        return size * count;
+    }
+
+    static size_t onHeader(char *line, size_t size, size_t count, void *user)
+    {
+        auto *job = static_cast<Job *>(user);
+        const std::string_view text(line, size * count);
+        // Every answer, an interim 1xx one too, opens with its status line and closes with a blank line.
+        if (text.starts_with("HTTP/"))
+            job->headerEnded = false;
+        else if (text == "\r\n" || text == "\n")
+            job->headerEnded = true;
         return size * count;
     }
 
@@ -177,6 +193,8 @@ struct HttpTransfer::Job {
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(answerLimit));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::keepAnswer);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Job::onHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::onProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -200,7 +218,9 @@ struct HttpTransfer::Job {
     // Takes the outcome in; on the transfer thread, before the easy handle goes back.
     void conclude(CURLcode code)
     {
-        if (code == CURLE_OK) {
+        if (code == CURLE_OK && !headerEnded) {
+            error = QStringLiteral("The connection closed in the middle of the answer's header.");
+        } else if (code == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
             answer.status = int(status);

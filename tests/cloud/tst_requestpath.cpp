@@ -3,6 +3,7 @@
 #include "CloudFixture.h"
 #include "platform/Network.h"
 #include "platform/TransferError.h"
+#include "support/RawPeer.h"
 
 #include <QNetworkAccessManager>
 
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using tolvotest::Fault;
+using tolvotest::RawPeer;
 
 namespace {
 // Runs a request and gives the thrown UploadError, or nothing when it succeeded.
@@ -321,6 +323,44 @@ private slots:
             QCOMPARE(requests.at(1).clientPort, requests.at(0).clientPort);
         QCOMPARE(f.server.spaces().size(), method == "POST" ? 2 : 1);
         QCOMPARE(f.server.files().size(), method == "DELETE" ? 0 : 1);
+    }
+
+    void answersCountOnlyOnceTheirHeaderEnded_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // written as it is, then the peer closes
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("cut status line") << QByteArray("HTTP/1.1 20") << false;
+        QTest::newRow("cut header line") << QByteArray("HTTP/1.1 200 OK\r\nConte") << false;
+        QTest::newRow("no blank line")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n") << false;
+        QTest::newRow("cut redirect")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /api/desktop/space\r\nConte") << false;
+        QTest::newRow("cut after an interim answer")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nConte") << false;
+        // The connection's close ends the body: the answer is whole.
+        QTest::newRow("close-delimited body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: a/b\r\n\r\n{}") << true;
+        QTest::newRow("header only") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << true;
+    }
+
+    // A connection that closes inside the answer's header gives no answer: the call fails as a failed
+    // transfer, and a redirect cut that way is not followed.
+    void answersCountOnlyOnceTheirHeaderEnded()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, counts);
+        RawPeer peer(answer);
+        CloudStorageService service(peer.url(), std::nullopt);
+        service.tokenProvider = [] { return std::optional<QString>("t"); };
+
+        const auto error = sendFailure(service, "DELETE", "/api/desktop/files", {{"id", "f1"}});
+        QCOMPARE(peer.requests(), 1);
+        if (counts) {
+            QVERIFY(!error);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
     }
 
     // Redirects are followed within the service's own origin only: the bearer token never goes elsewhere.

@@ -1,13 +1,12 @@
 // The three-step upload: upload URL, streamed PUT, registration, and the bookkeeping afterwards.
 #include "CloudFixture.h"
 #include "platform/TransferError.h"
+#include "support/RawPeer.h"
 #include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 using tolvotest::Fault;
@@ -417,32 +416,32 @@ private slots:
         QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
     }
 
-    // A peer that takes the whole request and closes without a word: the PUT is not sent again.
-    void connectionClosedBeforeAnAnswer()
+    void putWithoutAWholeAnswerFails_data()
     {
+        QTest::addColumn<QByteArray>("answer"); // written once the whole PUT is in, then the peer closes
+        QTest::newRow("closed without a word") << QByteArray();
+        QTest::newRow("cut header line") << QByteArray("HTTP/1.1 200 OK\r\nConte");
+        QTest::newRow("no blank line") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n");
+    }
+
+    // A peer that takes the whole request and gives no whole answer: the PUT fails, is not sent again, and
+    // the file is not registered.
+    void putWithoutAWholeAnswerFails()
+    {
+        QFETCH(QByteArray, answer);
         CloudFixture f;
         f.server.addSpace("Alpha");
         await(f.service.loadSpaces());
-        QTcpServer peer;
-        QVERIFY(peer.listen(QHostAddress::LocalHost));
-        int connections = 0;
-        connect(&peer, &QTcpServer::newConnection, &peer, [&] {
-            while (QTcpSocket *socket = peer.nextPendingConnection()) {
-                ++connections;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray seen = socket->peek(socket->bytesAvailable());
-                    if (seen.endsWith("hello"))
-                        socket->abort();
-                });
-            }
-        });
-        f.server.setUploadUrlOverride(QString("http://127.0.0.1:%1/upload/x").arg(peer.serverPort()));
+        tolvotest::RawPeer peer(answer);
+        f.server.setUploadUrlOverride(peer.url("/upload/x").toString());
 
         const std::exception_ptr error = uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {});
         QVERIFY(error);
         QVERIFY(!asUploadError(error));
-        QCOMPARE(connections, 1);
+        QCOMPARE(peer.connections(), 1);
+        QCOMPARE(peer.requests(), 1);
         QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
+        QCOMPARE(f.service.spaces().first().file_count, 0);
     }
 
     void droppedKeptConnectionIsNotSentAgain_data()
