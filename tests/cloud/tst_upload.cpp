@@ -343,10 +343,13 @@ private slots:
         QTest::newRow("file in capitals") << "FILE://localhost{path}";
         QTest::newRow("file without a host") << "file://{path}";
         QTest::newRow("ftp") << "ftp://{authority}/upload/x";
+        QTest::newRow("http to another host") << "http://uploads.example/upload/x";
+        QTest::newRow("http to a loopback look-alike") << "http://127.0.0.1.example/upload/x";
+        QTest::newRow("http to a private address") << "http://10.0.0.1/upload/x";
     }
 
-    // An upload URL that names anything but the web is the service's fault: nothing is sent, nothing local
-    // is written.
+    // An upload URL that names anything but the web, or plain http off this machine, is the service's
+    // fault: nothing is sent, nothing local is written.
     void onlyWebUploadUrls()
     {
         QFETCH(QString, pattern);
