@@ -29,6 +29,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // The transfer fails once no byte has moved for this long (connecting included).
         std::chrono::milliseconds inactivityTimeout{3600000};
+        // The transfer fails once it has taken this long in all, however busy; 0: no such limit.
+        std::chrono::milliseconds timeLimit{0};
         QByteArray trustedCertificates; // PEM; empty: the system's trust store
     };
     struct Answer {

@@ -215,6 +215,45 @@ private slots:
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
     }
 
+    void timeLimits_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // one byte every 25 ms
+        QTest::addColumn<int>("limitMs");       // the whole call's; the inactivity time-out is 500 ms
+        QTest::addColumn<bool>("succeeds");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                "Content-Length: %1\r\n\r\n";
+        const auto answer = [&](const QByteArray &body) {
+            return QByteArray(head).replace("%1", QByteArray::number(body.size())) + body;
+        };
+        // Each header line takes longer to come than the inactivity time-out, yet bytes keep coming.
+        QTest::newRow("header trickled") << answer("{}") << 60000 << true;
+        QTest::newRow("body trickled past the limit") << answer(QByteArray(200, ' ')) << 1000 << false;
+        QTest::newRow("header trickled past the limit")
+            << ("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(200, 'x') + "\r\nContent-Length: 0\r\n\r\n")
+            << 1000 << false;
+    }
+
+    void timeLimits()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, limitMs);
+        QFETCH(bool, succeeds);
+        RawPeer peer(answer, std::chrono::milliseconds(25));
+        CloudStorageService service(peer.url(), std::nullopt);
+        service.tokenProvider = [] { return std::optional<QString>("t"); };
+        service.setRequestTimeout(std::chrono::milliseconds(500));
+        service.setRequestTimeLimit(std::chrono::milliseconds(limitMs));
+
+        const auto error = sendFailure(service, "GET", "/api/desktop/space");
+        QCOMPARE(peer.requests(), 1);
+        if (succeeds) {
+            QVERIFY(!error);
+            return;
+        }
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+    }
+
     void answersAreReadUpToTheLimit_data()
     {
         QTest::addColumn<int>("status");

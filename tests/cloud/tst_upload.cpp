@@ -447,6 +447,26 @@ private slots:
         QCOMPARE(f.service.spaces().first().file_count, 0);
     }
 
+    // The API calls' limit on a whole exchange does not apply to the PUT: a large file may take long. Here
+    // the PUT's answer alone takes longer than that limit; the bytes reached another peer than the
+    // service, so the registration that follows a successful PUT is refused.
+    void putHasNoTimeLimit()
+    {
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        tolvotest::RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+                                std::chrono::milliseconds(25));
+        f.server.setUploadUrlOverride(peer.url("/upload/x").toString());
+        f.service.setRequestTimeLimit(std::chrono::milliseconds(300));
+
+        const auto error = asUploadError(uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {}));
+        QVERIFY(error);
+        QCOMPARE(error->message(), "No completed upload at storage_path");
+        QCOMPARE(peer.requests(), 1);
+        QCOMPARE(f.server.requests("POST", "/api/desktop/files").size(), 1);
+    }
+
     void droppedKeptConnectionIsNotSentAgain_data()
     {
         QTest::addColumn<QByteArray>("content");
