@@ -232,6 +232,10 @@ struct HttpTransfer::Job {
         curl_easy_setopt(curl, CURLOPT_URL, request.url.toEncoded().constData()); // copied by libcurl
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        // A handle taken out while its host name is still being looked up leaves the lookup's thread to
+        // finish alone: otherwise libcurl waits for it, and with it the cancel, the time-out, every other
+        // transfer and the program's exit, for as long as the name server takes.
+        curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         // Straight to the host, whatever proxy the environment names.
         curl_easy_setopt(curl, CURLOPT_PROXY, "");

@@ -10,8 +10,53 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <condition_variable>
+#include <dlfcn.h>
+#include <mutex>
+#include <netdb.h>
+#include <string_view>
+
 using tolvotest::Fault;
 using tolvotest::RawPeer;
+
+namespace {
+// A name server that never answers, for names under "stalls.test": their lookups wait until the test lets
+// them go (at most 10 s, so that a test that fails does not hang).
+struct StalledLookups {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+
+    int count()
+    {
+        const std::lock_guard lock(mutex);
+        return waiting;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+} stalledLookups;
+} // namespace
+
+extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints,
+                           addrinfo **result) noexcept
+{
+    if (node && std::string_view(node).ends_with(".stalls.test")) {
+        std::unique_lock lock(stalledLookups.mutex);
+        ++stalledLookups.waiting;
+        stalledLookups.changed.wait_for(lock, std::chrono::seconds(10),
+                                        [] { return stalledLookups.released; });
+        --stalledLookups.waiting;
+        return EAI_AGAIN;
+    }
+    using Lookup = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
+    static const auto system = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    return system(node, service, hints, result);
+}
 
 namespace {
 // Runs a request and gives the thrown UploadError, or nothing when it succeeded.
@@ -443,6 +488,32 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
         QCOMPARE(f.server.requests("GET", "/api/desktop/space").size(), 1 + 1 + 11);
+    }
+
+    // A host name whose lookup never ends holds nothing up: the call's time-out, the service going away and
+    // the other calls all go on while the lookup still waits.
+    void pendingLookupsHoldNothingUp()
+    {
+        CloudFixture f;
+        auto stalled = std::make_unique<CloudStorageService>(QUrl("http://api.stalls.test:9"), std::nullopt);
+        stalled->tokenProvider = [] { return std::optional<QString>("t"); };
+        stalled->setRequestTimeout(std::chrono::milliseconds(300));
+        const auto error = failureOf<SpacesResponse>(*stalled, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(stalledLookups.count(), 1);
+
+        stalled->setRequestTimeout(std::chrono::seconds(30));
+        auto call = stalled->request<SpacesResponse>("GET", "/api/desktop/space");
+        QTRY_COMPARE(stalledLookups.count(), 2);
+        stalled.reset();
+        QVERIFY(call.isReady());
+        QCOMPARE(stalledLookups.count(), 2);
+
+        await(f.service.request<SpacesResponse>("GET", "/api/desktop/space"));
+        QCOMPARE(stalledLookups.count(), 2);
+        stalledLookups.release();
+        QTRY_COMPARE(stalledLookups.count(), 0);
     }
 
     // A service that goes away ends its calls at once: nothing of them runs on it afterwards.
