@@ -4,6 +4,7 @@
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -545,8 +546,14 @@ HttpTransfer::~HttpTransfer()
 
 void HttpTransfer::end()
 {
-    if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported)
+    if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported) {
+        // The handler may destroy the owner, and this transfer with it: the owner's cancelAll() has then
+        // resumed run() already, and nothing of this object is left to touch.
+        const QPointer<HttpTransfer> alive(this);
         m_progress(m_job->sent, m_job->total);
+        if (!alive)
+            return;
+    }
     // Straight from here, with no further event: run() goes on at once.
     if (m_awaiting)
         std::exchange(m_awaiting, {}).resume();

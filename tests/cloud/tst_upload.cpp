@@ -545,6 +545,33 @@ private slots:
         QCOMPARE(reportsAfterwards, 0);
         QVERIFY(server.requests("POST", "/api/desktop/files").isEmpty());
     }
+
+    // The service may also go from inside a progress report, the one that comes with the transfer's end
+    // included: the upload ends as cancelled, and the transfer touches nothing of itself afterwards (run it
+    // under AddressSanitizer to see).
+    void serviceGoesFromItsProgressReport()
+    {
+        tolvotest::LoopbackService server;
+        QTemporaryDir dir;
+        const QString space = server.addSpace("Alpha");
+        auto service = std::make_unique<CloudStorageService>(server.baseUrl(), std::nullopt);
+        service->tokenProvider = [&] { return std::optional<QString>(server.token()); };
+
+        QList<double> reports;
+        // Small enough to be sent within one progress interval: its only transfer report comes with the end.
+        auto upload = service->upload(makeFile(dir, "a.txt", "hello"), space, false, [&](double p) {
+            reports.append(p);
+            if (p > 0.02)
+                service.reset();
+        });
+        QTRY_VERIFY(upload.isReady());
+        QVERIFY(!service);
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.last(), 0.95);
+        QVERIFY_THROWS_EXCEPTION(TransferCancelled, await(std::move(upload)));
+        QTest::qWait(100);
+        QVERIFY(server.requests("POST", "/api/desktop/files").isEmpty());
+    }
 };
 
 QTEST_MAIN(TestUpload)
