@@ -71,6 +71,25 @@ std::optional<UploadError> failureOf(CloudStorageService &service, QString metho
     return std::nullopt;
 }
 
+// A service with a token at url, which need not be the loopback service's.
+std::unique_ptr<CloudStorageService> serviceAt(const QUrl &url)
+{
+    auto service = std::make_unique<CloudStorageService>(url, std::nullopt);
+    service->tokenProvider = [] { return std::optional<QString>("t"); };
+    return service;
+}
+
+// A call's outcome: success when expected, otherwise a failed transfer.
+void verifyOutcome(const std::optional<UploadError> &error, bool succeeds)
+{
+    if (succeeds) {
+        QVERIFY(!error);
+        return;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind(), UploadError::Kind::networkError);
+}
+
 std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path,
                                        CloudStorageService::Query query = {})
 {
@@ -284,19 +303,12 @@ private slots:
         QFETCH(int, limitMs);
         QFETCH(bool, succeeds);
         RawPeer peer(answer, std::chrono::milliseconds(25));
-        CloudStorageService service(peer.url(), std::nullopt);
-        service.tokenProvider = [] { return std::optional<QString>("t"); };
-        service.setRequestTimeout(std::chrono::milliseconds(500));
-        service.setRequestTimeLimit(std::chrono::milliseconds(limitMs));
-
-        const auto error = sendFailure(service, "GET", "/api/desktop/space");
+        const auto service = serviceAt(peer.url());
+        service->setRequestTimeout(std::chrono::milliseconds(500));
+        service->setRequestTimeLimit(std::chrono::milliseconds(limitMs));
+        const auto error = sendFailure(*service, "GET", "/api/desktop/space");
         QCOMPARE(peer.requests(), 1);
-        if (succeeds) {
-            QVERIFY(!error);
-            return;
-        }
-        QVERIFY(error);
-        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        verifyOutcome(error, succeeds);
     }
 
     void answersAreReadUpToTheLimit_data()
@@ -434,17 +446,10 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, counts);
         RawPeer peer(answer);
-        CloudStorageService service(peer.url(), std::nullopt);
-        service.tokenProvider = [] { return std::optional<QString>("t"); };
-
-        const auto error = sendFailure(service, "DELETE", "/api/desktop/files", {{"id", "f1"}});
+        const auto error =
+            sendFailure(*serviceAt(peer.url()), "DELETE", "/api/desktop/files", {{"id", "f1"}});
         QCOMPARE(peer.requests(), 1);
-        if (counts) {
-            QVERIFY(!error);
-            return;
-        }
-        QVERIFY(error);
-        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        verifyOutcome(error, counts);
     }
 
     // Redirects are followed within the service's own origin only: the bearer token never goes elsewhere.
@@ -495,8 +500,7 @@ private slots:
     void pendingLookupsHoldNothingUp()
     {
         CloudFixture f;
-        auto stalled = std::make_unique<CloudStorageService>(QUrl("http://api.stalls.test:9"), std::nullopt);
-        stalled->tokenProvider = [] { return std::optional<QString>("t"); };
+        auto stalled = serviceAt(QUrl("http://api.stalls.test:9"));
         stalled->setRequestTimeout(std::chrono::milliseconds(300));
         const auto error = failureOf<SpacesResponse>(*stalled, "GET", "/api/desktop/space");
         QVERIFY(error);
