@@ -106,8 +106,13 @@ QCoro::Task<QByteArray> CloudStorageService::perform(QString method, QString pat
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
 
+    const auto deadline = std::chrono::steady_clock::now() + m_requestTimeLimit;
     HttpTransfer::Answer answer;
     for (int redirects = 0;; ++redirects) {
+        // 0 would mean no limit at all.
+        request.timeLimit = std::max(
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+            std::chrono::milliseconds(1));
         try {
             answer = co_await HttpTransfer::send(this, request, payload);
         } catch (const TransferCancelled &) {

@@ -63,6 +63,9 @@ public:
     void setSslConfiguration(const QSslConfiguration &configuration);
     // Inactivity time-outs of the API requests (30 s) and of the upload transfer (3600 s).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // The longest an API request may take in all, redirects included (2 min); the upload transfer has none,
+    // as a large file may take long.
+    void setRequestTimeLimit(std::chrono::milliseconds limit) { m_requestTimeLimit = limit; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
     static QString appVersion() { return ::appVersion(); }
@@ -158,6 +161,7 @@ private:
     std::optional<QString> m_legacyStatePath;
     QByteArray m_trustedCertificates; // PEM; empty: the system's trust store
     std::chrono::milliseconds m_requestTimeout{30000};
+    std::chrono::milliseconds m_requestTimeLimit{120000};
     std::chrono::milliseconds m_transferTimeout{3600000};
 
     QList<CloudSpace> m_spaces;

@@ -6,6 +6,7 @@
 #include "platform/HttpTransfer.h"
 #include "platform/LocalFiles.h"
 #include "platform/Saturating.h"
+#include "platform/WebAddress.h"
 
 #include <QStringDecoder>
 
@@ -85,11 +86,10 @@ QCoro::Task<CloudFile> CloudStorageService::uploadSteps(QUrl fileURL, QString ta
         QStringLiteral("POST"), QStringLiteral("/api/desktop/upload-url"), Query(), targetBody);
     report(0.02);
 
-    // Only a web address: any other scheme (file: above all) would put the bytes somewhere else entirely.
+    // The service origin's rule: any other scheme (file: above all) would put the bytes somewhere else
+    // entirely, and plain http to another host would let anyone on the way read them.
     const QUrl uploadURL(destination.upload_url, QUrl::StrictMode);
-    const QString scheme = uploadURL.scheme();
-    if (!uploadURL.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        uploadURL.host().isEmpty())
+    if (!WebAddress::isSecure(uploadURL))
         throw UploadError::responseParseError();
 
     // The upload URL is a capability of its own: neither the bearer token nor the User-Agent goes there.

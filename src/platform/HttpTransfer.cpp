@@ -4,6 +4,7 @@
 #include "platform/TransferError.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -12,7 +13,11 @@
 #include <condition_variable>
 #include <curl/curl.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
+#include <string_view>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +32,60 @@ constexpr auto progressInterval = std::chrono::milliseconds(50);
 constexpr int longestWaitMs = 1000;
 // Idle easy handles kept for the next transfers; their connections live in the multi handle either way.
 constexpr size_t sparedHandles = 4;
+
+// The sockets of libcurl's connections, opened and closed through the two functions below; the transfer
+// thread's own. A transfer finds its connection's socket among them to ask the kernel when a byte last
+// arrived on it: libcurl counts body bytes only, and hands the header on in whole lines.
+std::vector<curl_socket_t> connectionSockets;
+
+curl_socket_t openConnectionSocket(void *, curlsocktype, curl_sockaddr *address)
+{
+    const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket < 0)
+        return CURL_SOCKET_BAD;
+    connectionSockets.push_back(socket);
+    return socket;
+}
+
+int closeConnectionSocket(void *, curl_socket_t socket)
+{
+    std::erase(connectionSockets, socket);
+    return ::close(socket);
+}
+
+int portOf(const sockaddr_storage &address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return -1;
+}
+
+curl_socket_t connectionSocket(int localPort, int remotePort)
+{
+    for (const curl_socket_t socket : connectionSockets) {
+        sockaddr_storage local{}, remote{};
+        socklen_t localLength = sizeof local, remoteLength = sizeof remote;
+        if (::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &localLength) == 0 &&
+            ::getpeername(socket, reinterpret_cast<sockaddr *>(&remote), &remoteLength) == 0 &&
+            portOf(local) == localPort && portOf(remote) == remotePort)
+            return socket;
+    }
+    return CURL_SOCKET_BAD;
+}
+
+// When the socket last received a byte, as far as the kernel knows; the earliest time when it cannot say.
+std::chrono::steady_clock::time_point lastReceived(curl_socket_t socket,
+                                                   std::chrono::steady_clock::time_point now)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (socket == CURL_SOCKET_BAD || ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return {};
+
+    return now - std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
 } // namespace
 
 struct HttpTransfer::Job {
@@ -52,10 +111,14 @@ struct HttpTransfer::Job {
     std::chrono::steady_clock::time_point begun, lastReport;
     curl_off_t lastMoved = -1;
     std::chrono::steady_clock::time_point lastMove;
+    curl_socket_t socket = CURL_SOCKET_BAD; // the connection's, once the request goes out
     bool timedOut = false;
     int readError = 0;
     bool answerTooLong = false;
     bool resendRefused = false;
+    // The last answer's header section ended with its blank line. libcurl takes an answer whose
+    // connection closed inside its header section as complete; its status and headers would be guesses.
+    bool headerEnded = false;
     Answer answer;
     QString error; // empty when a whole answer arrived
 
@@ -86,14 +149,28 @@ struct HttpTransfer::Job {
         return size * count;
     }
 
+    static size_t onHeader(char *line, size_t size, size_t count, void *user)
+    {
+        auto *job = static_cast<Job *>(user);
+        const std::string_view text(line, size * count);
+        // Every answer, an interim 1xx one too, opens with its status line and closes with a blank line.
+        if (text.starts_with("HTTP/"))
+            job->headerEnded = false;
+        else if (text == "\r\n" || text == "\n")
+            job->headerEnded = true;
+        return size * count;
+    }
+
     // Called once the connection is there, new or reused, right before the request goes out. libcurl sends
     // a request again on a fresh connection when a reused one closed before any answer; by then the
     // service may have carried out the first, so a second call ends the transfer instead.
-    static int beforeRequest(void *user, char *, char *, int, int)
+    static int beforeRequest(void *user, char *, char *, int remotePort, int localPort)
     {
         auto *job = static_cast<Job *>(user);
-        if (++job->requestsSent == 1)
+        if (++job->requestsSent == 1) {
+            job->socket = connectionSocket(localPort, remotePort);
             return CURL_PREREQFUNC_OK;
+        }
         job->resendRefused = true;
         return CURL_PREREQFUNC_ABORT;
     }
@@ -103,13 +180,17 @@ struct HttpTransfer::Job {
         auto *job = static_cast<Job *>(user);
         // Called about once a second even while nothing moves, which makes it the inactivity watchdog:
         // libcurl's own low-speed check averages over several seconds and so overshoots short limits.
+        // Every byte that arrives counts, those of the answer's header too.
         const auto now = std::chrono::steady_clock::now();
         if (sent + received != job->lastMoved) {
             job->lastMoved = sent + received;
             job->lastMove = now;
-        } else if (now - job->lastMove >= job->request.inactivityTimeout) {
-            job->timedOut = true;
-            return 1;
+        } else {
+            job->lastMove = std::max(job->lastMove, lastReceived(job->socket, now));
+            if (now - job->lastMove >= job->request.inactivityTimeout) {
+                job->timedOut = true;
+                return 1;
+            }
         }
 
         job->sent = qint64(sent);
@@ -152,6 +233,10 @@ struct HttpTransfer::Job {
         curl_easy_setopt(curl, CURLOPT_URL, request.url.toEncoded().constData()); // copied by libcurl
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        // A handle taken out while its host name is still being looked up leaves the lookup's thread to
+        // finish alone: otherwise libcurl waits for it, and with it the cancel, the time-out, every other
+        // transfer and the program's exit, for as long as the name server takes.
+        curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
         // Straight to the host, whatever proxy the environment names.
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -177,10 +262,16 @@ struct HttpTransfer::Job {
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(answerLimit));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::keepAnswer);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Job::onHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::onProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.inactivityTimeout.count()));
+        if (request.timeLimit.count() > 0)
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeLimit.count()));
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openConnectionSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &closeConnectionSocket);
 
         if (!request.trustedCertificates.isEmpty()) {
             curl_blob blob{request.trustedCertificates.data(), size_t(request.trustedCertificates.size()),
@@ -200,7 +291,9 @@ struct HttpTransfer::Job {
     // Takes the outcome in; on the transfer thread, before the easy handle goes back.
     void conclude(CURLcode code)
     {
-        if (code == CURLE_OK) {
+        if (code == CURLE_OK && !headerEnded) {
+            error = QStringLiteral("The connection closed in the middle of the answer's header.");
+        } else if (code == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
             answer.status = int(status);
@@ -212,6 +305,10 @@ struct HttpTransfer::Job {
         } else if (timedOut) {
             error = QStringLiteral("The transfer stalled: no data moved for %1 s.")
                         .arg(double(request.inactivityTimeout.count()) / 1000.0);
+        } else if (code == CURLE_OPERATION_TIMEDOUT && request.timeLimit.count() > 0 &&
+                   std::chrono::steady_clock::now() - begun >= request.timeLimit) {
+            error = QStringLiteral("The exchange took longer than %1 s.")
+                        .arg(double(request.timeLimit.count()) / 1000.0);
         } else if (answerTooLong || code == CURLE_FILESIZE_EXCEEDED) {
             answerTooLong = true;
             error = (file.isOpen() ? QStringLiteral("The answer to the upload is larger than %1 MiB.")
@@ -449,8 +546,14 @@ HttpTransfer::~HttpTransfer()
 
 void HttpTransfer::end()
 {
-    if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported)
+    if (!m_cancelled && m_progress && m_job->total > 0 && m_job->sent != m_job->lastReported) {
+        // The handler may destroy the owner, and this transfer with it: the owner's cancelAll() has then
+        // resumed run() already, and nothing of this object is left to touch.
+        const QPointer<HttpTransfer> alive(this);
         m_progress(m_job->sent, m_job->total);
+        if (!alive)
+            return;
+    }
     // Straight from here, with no further event: run() goes on at once.
     if (m_awaiting)
         std::exchange(m_awaiting, {}).resume();

@@ -29,6 +29,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // The transfer fails once no byte has moved for this long (connecting included).
         std::chrono::milliseconds inactivityTimeout{3600000};
+        // The transfer fails once it has taken this long in all, however busy; 0: no such limit.
+        std::chrono::milliseconds timeLimit{0};
         QByteArray trustedCertificates; // PEM; empty: the system's trust store
     };
     struct Answer {
@@ -40,8 +42,9 @@ public:
 
     // Sends the file at localPath as the body of request. The transfer is a child of owner, which calls
     // cancelAll(this) in its destructor. Progress comes at most every few dozen milliseconds, the last
-    // report included. Throws TransferError when the file cannot be read or no complete answer arrived
-    // (AnswerTooLarge past answerLimit), TransferCancelled when cancelled.
+    // report included. Throws TransferError when the file cannot be read or no complete answer arrived (one
+    // whose header section never ended is none; AnswerTooLarge past answerLimit), TransferCancelled when
+    // cancelled.
     static QCoro::Task<Answer> put(QObject *owner, Request request, QString localPath,
                                    ProgressHandler progress);
     // Sends request with body (a GET sends none; any other method an empty body when it is empty, with no

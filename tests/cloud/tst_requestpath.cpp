@@ -3,13 +3,60 @@
 #include "CloudFixture.h"
 #include "platform/Network.h"
 #include "platform/TransferError.h"
+#include "support/RawPeer.h"
 
 #include <QNetworkAccessManager>
 
 #include <QJsonArray>
 #include <QtTest>
 
+#include <condition_variable>
+#include <dlfcn.h>
+#include <mutex>
+#include <netdb.h>
+#include <string_view>
+
 using tolvotest::Fault;
+using tolvotest::RawPeer;
+
+namespace {
+// A name server that never answers, for names under "stalls.test": their lookups wait until the test lets
+// them go (at most 10 s, so that a test that fails does not hang).
+struct StalledLookups {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+
+    int count()
+    {
+        const std::lock_guard lock(mutex);
+        return waiting;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+} stalledLookups;
+} // namespace
+
+extern "C" int getaddrinfo(const char *node, const char *service, const addrinfo *hints,
+                           addrinfo **result) noexcept
+{
+    if (node && std::string_view(node).ends_with(".stalls.test")) {
+        std::unique_lock lock(stalledLookups.mutex);
+        ++stalledLookups.waiting;
+        stalledLookups.changed.wait_for(lock, std::chrono::seconds(10),
+                                        [] { return stalledLookups.released; });
+        --stalledLookups.waiting;
+        return EAI_AGAIN;
+    }
+    using Lookup = int (*)(const char *, const char *, const addrinfo *, addrinfo **);
+    static const auto system = reinterpret_cast<Lookup>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+    return system(node, service, hints, result);
+}
 
 namespace {
 // Runs a request and gives the thrown UploadError, or nothing when it succeeded.
@@ -22,6 +69,25 @@ std::optional<UploadError> failureOf(CloudStorageService &service, QString metho
         return error;
     }
     return std::nullopt;
+}
+
+// A service with a token at url, which need not be the loopback service's.
+std::unique_ptr<CloudStorageService> serviceAt(const QUrl &url)
+{
+    auto service = std::make_unique<CloudStorageService>(url, std::nullopt);
+    service->tokenProvider = [] { return std::optional<QString>("t"); };
+    return service;
+}
+
+// A call's outcome: success when expected, otherwise a failed transfer.
+void verifyOutcome(const std::optional<UploadError> &error, bool succeeds)
+{
+    if (succeeds) {
+        QVERIFY(!error);
+        return;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind(), UploadError::Kind::networkError);
 }
 
 std::optional<UploadError> sendFailure(CloudStorageService &service, QString method, QString path,
@@ -213,6 +279,38 @@ private slots:
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
     }
 
+    void timeLimits_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // one byte every 25 ms
+        QTest::addColumn<int>("limitMs");       // the whole call's; the inactivity time-out is 500 ms
+        QTest::addColumn<bool>("succeeds");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                "Content-Length: %1\r\n\r\n";
+        const auto answer = [&](const QByteArray &body) {
+            return QByteArray(head).replace("%1", QByteArray::number(body.size())) + body;
+        };
+        // Each header line takes longer to come than the inactivity time-out, yet bytes keep coming.
+        QTest::newRow("header trickled") << answer("{}") << 60000 << true;
+        QTest::newRow("body trickled past the limit") << answer(QByteArray(200, ' ')) << 1000 << false;
+        QTest::newRow("header trickled past the limit")
+            << ("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(200, 'x') + "\r\nContent-Length: 0\r\n\r\n")
+            << 1000 << false;
+    }
+
+    void timeLimits()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, limitMs);
+        QFETCH(bool, succeeds);
+        RawPeer peer(answer, std::chrono::milliseconds(25));
+        const auto service = serviceAt(peer.url());
+        service->setRequestTimeout(std::chrono::milliseconds(500));
+        service->setRequestTimeLimit(std::chrono::milliseconds(limitMs));
+        const auto error = sendFailure(*service, "GET", "/api/desktop/space");
+        QCOMPARE(peer.requests(), 1);
+        verifyOutcome(error, succeeds);
+    }
+
     void answersAreReadUpToTheLimit_data()
     {
         QTest::addColumn<int>("status");
@@ -323,6 +421,37 @@ private slots:
         QCOMPARE(f.server.files().size(), method == "DELETE" ? 0 : 1);
     }
 
+    void answersCountOnlyOnceTheirHeaderEnded_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // written as it is, then the peer closes
+        QTest::addColumn<bool>("counts");
+        QTest::newRow("cut status line") << QByteArray("HTTP/1.1 20") << false;
+        QTest::newRow("cut header line") << QByteArray("HTTP/1.1 200 OK\r\nConte") << false;
+        QTest::newRow("no blank line")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n") << false;
+        QTest::newRow("cut redirect")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /api/desktop/space\r\nConte") << false;
+        QTest::newRow("cut after an interim answer")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nConte") << false;
+        // The connection's close ends the body: the answer is whole.
+        QTest::newRow("close-delimited body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: a/b\r\n\r\n{}") << true;
+        QTest::newRow("header only") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << true;
+    }
+
+    // A connection that closes inside the answer's header gives no answer: the call fails as a failed
+    // transfer, and a redirect cut that way is not followed.
+    void answersCountOnlyOnceTheirHeaderEnded()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, counts);
+        RawPeer peer(answer);
+        const auto error =
+            sendFailure(*serviceAt(peer.url()), "DELETE", "/api/desktop/files", {{"id", "f1"}});
+        QCOMPARE(peer.requests(), 1);
+        verifyOutcome(error, counts);
+    }
+
     // Redirects are followed within the service's own origin only: the bearer token never goes elsewhere.
     void redirectsStayWithinTheOrigin()
     {
@@ -364,6 +493,31 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->kind(), UploadError::Kind::networkError);
         QCOMPARE(f.server.requests("GET", "/api/desktop/space").size(), 1 + 1 + 11);
+    }
+
+    // A host name whose lookup never ends holds nothing up: the call's time-out, the service going away and
+    // the other calls all go on while the lookup still waits.
+    void pendingLookupsHoldNothingUp()
+    {
+        CloudFixture f;
+        auto stalled = serviceAt(QUrl("http://api.stalls.test:9"));
+        stalled->setRequestTimeout(std::chrono::milliseconds(300));
+        const auto error = failureOf<SpacesResponse>(*stalled, "GET", "/api/desktop/space");
+        QVERIFY(error);
+        QCOMPARE(error->kind(), UploadError::Kind::networkError);
+        QCOMPARE(stalledLookups.count(), 1);
+
+        stalled->setRequestTimeout(std::chrono::seconds(30));
+        auto call = stalled->request<SpacesResponse>("GET", "/api/desktop/space");
+        QTRY_COMPARE(stalledLookups.count(), 2);
+        stalled.reset();
+        QVERIFY(call.isReady());
+        QCOMPARE(stalledLookups.count(), 2);
+
+        await(f.service.request<SpacesResponse>("GET", "/api/desktop/space"));
+        QCOMPARE(stalledLookups.count(), 2);
+        stalledLookups.release();
+        QTRY_COMPARE(stalledLookups.count(), 0);
     }
 
     // A service that goes away ends its calls at once: nothing of them runs on it afterwards.

@@ -1,13 +1,12 @@
 // The three-step upload: upload URL, streamed PUT, registration, and the bookkeeping afterwards.
 #include "CloudFixture.h"
 #include "platform/TransferError.h"
+#include "support/RawPeer.h"
 #include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 using tolvotest::Fault;
@@ -344,10 +343,13 @@ private slots:
         QTest::newRow("file in capitals") << "FILE://localhost{path}";
         QTest::newRow("file without a host") << "file://{path}";
         QTest::newRow("ftp") << "ftp://{authority}/upload/x";
+        QTest::newRow("http to another host") << "http://uploads.example/upload/x";
+        QTest::newRow("http to a loopback look-alike") << "http://127.0.0.1.example/upload/x";
+        QTest::newRow("http to a private address") << "http://10.0.0.1/upload/x";
     }
 
-    // An upload URL that names anything but the web is the service's fault: nothing is sent, nothing local
-    // is written.
+    // An upload URL that names anything but the web, or plain http off this machine, is the service's
+    // fault: nothing is sent, nothing local is written.
     void onlyWebUploadUrls()
     {
         QFETCH(QString, pattern);
@@ -417,32 +419,52 @@ private slots:
         QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
     }
 
-    // A peer that takes the whole request and closes without a word: the PUT is not sent again.
-    void connectionClosedBeforeAnAnswer()
+    void putWithoutAWholeAnswerFails_data()
     {
+        QTest::addColumn<QByteArray>("answer"); // written once the whole PUT is in, then the peer closes
+        QTest::newRow("closed without a word") << QByteArray();
+        QTest::newRow("cut header line") << QByteArray("HTTP/1.1 200 OK\r\nConte");
+        QTest::newRow("no blank line") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n");
+    }
+
+    // A peer that takes the whole request and gives no whole answer: the PUT fails, is not sent again, and
+    // the file is not registered.
+    void putWithoutAWholeAnswerFails()
+    {
+        QFETCH(QByteArray, answer);
         CloudFixture f;
         f.server.addSpace("Alpha");
         await(f.service.loadSpaces());
-        QTcpServer peer;
-        QVERIFY(peer.listen(QHostAddress::LocalHost));
-        int connections = 0;
-        connect(&peer, &QTcpServer::newConnection, &peer, [&] {
-            while (QTcpSocket *socket = peer.nextPendingConnection()) {
-                ++connections;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray seen = socket->peek(socket->bytesAvailable());
-                    if (seen.endsWith("hello"))
-                        socket->abort();
-                });
-            }
-        });
-        f.server.setUploadUrlOverride(QString("http://127.0.0.1:%1/upload/x").arg(peer.serverPort()));
+        tolvotest::RawPeer peer(answer);
+        f.server.setUploadUrlOverride(peer.url("/upload/x").toString());
 
         const std::exception_ptr error = uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {});
         QVERIFY(error);
         QVERIFY(!asUploadError(error));
-        QCOMPARE(connections, 1);
+        QCOMPARE(peer.connections(), 1);
+        QCOMPARE(peer.requests(), 1);
         QVERIFY(f.server.requests("POST", "/api/desktop/files").isEmpty());
+        QCOMPARE(f.service.spaces().first().file_count, 0);
+    }
+
+    // The API calls' limit on a whole exchange does not apply to the PUT: a large file may take long. Here
+    // the PUT's answer alone takes longer than that limit; the bytes reached another peer than the
+    // service, so the registration that follows a successful PUT is refused.
+    void putHasNoTimeLimit()
+    {
+        CloudFixture f;
+        f.server.addSpace("Alpha");
+        await(f.service.loadSpaces());
+        tolvotest::RawPeer peer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n",
+                                std::chrono::milliseconds(25));
+        f.server.setUploadUrlOverride(peer.url("/upload/x").toString());
+        f.service.setRequestTimeLimit(std::chrono::milliseconds(300));
+
+        const auto error = asUploadError(uploadFailure(f.service, makeFile(f.dir, "a.txt", "hello"), {}));
+        QVERIFY(error);
+        QCOMPARE(error->message(), "No completed upload at storage_path");
+        QCOMPARE(peer.requests(), 1);
+        QCOMPARE(f.server.requests("POST", "/api/desktop/files").size(), 1);
     }
 
     void droppedKeptConnectionIsNotSentAgain_data()
@@ -521,6 +543,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TransferCancelled, await(std::move(upload)));
         QTest::qWait(200);
         QCOMPARE(reportsAfterwards, 0);
+        QVERIFY(server.requests("POST", "/api/desktop/files").isEmpty());
+    }
+
+    // The service may also go from inside a progress report, the one that comes with the transfer's end
+    // included: the upload ends as cancelled, and the transfer touches nothing of itself afterwards (run it
+    // under AddressSanitizer to see).
+    void serviceGoesFromItsProgressReport()
+    {
+        tolvotest::LoopbackService server;
+        QTemporaryDir dir;
+        const QString space = server.addSpace("Alpha");
+        auto service = std::make_unique<CloudStorageService>(server.baseUrl(), std::nullopt);
+        service->tokenProvider = [&] { return std::optional<QString>(server.token()); };
+
+        QList<double> reports;
+        // Small enough to be sent within one progress interval: its only transfer report comes with the end.
+        auto upload = service->upload(makeFile(dir, "a.txt", "hello"), space, false, [&](double p) {
+            reports.append(p);
+            if (p > 0.02)
+                service.reset();
+        });
+        QTRY_VERIFY(upload.isReady());
+        QVERIFY(!service);
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.last(), 0.95);
+        QVERIFY_THROWS_EXCEPTION(TransferCancelled, await(std::move(upload)));
+        QTest::qWait(100);
         QVERIFY(server.requests("POST", "/api/desktop/files").isEmpty());
     }
 };
