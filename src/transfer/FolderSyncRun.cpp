@@ -60,7 +60,10 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
             remote =
                 co_await m_storageService->upload(file.url(), job.targetSpaceId, false, std::move(progress));
         } catch (const TransferCancelled &) {
-            co_return; // the storage service is going away
+            // The storage service is going away (the program quits).
+            if (self)
+                countCancelledRun(job.id, uploadedCount);
+            co_return;
         } catch (const UploadError &error) {
             storageFull = error.kind() == UploadError::Kind::storageFull;
             if (storageFull) // nothing further can fit; the full store is the one thing worth telling
@@ -86,7 +89,9 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
             try {
                 co_await m_storageService->deleteRemoteFile(replaced->fileId);
             } catch (const TransferCancelled &) {
-                co_return; // the storage service is going away
+                if (self)
+                    countCancelledRun(job.id, uploadedCount);
+                co_return;
             } catch (const std::exception &) {
                 // The new copy is recorded either way; a stale copy left in the Space is harmless.
             }
@@ -103,16 +108,10 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
     if (QString error; uploadedCount >= 1 && !saveUploaded(&error) && !unsaved)
         unsaved = error;
 
-    if (const std::optional<qsizetype> index = indexOfJob(job.id)) {
-        QList<SyncJob> jobs = m_jobs;
-        SyncJob &stored = jobs[*index];
-        if (uploadedCount >= 1 || failures.isEmpty())
-            stored.lastSyncTimestamp = Iso8601::format(QDateTime::currentDateTimeUtc());
-        stored.totalFilesSynced += uploadedCount;
-        setJobs(std::move(jobs));
-        if (QString error; !saveJobs(&error) && !unsaved)
-            unsaved = error;
-    }
+    if (const std::optional<QString> error =
+            addToJob(job.id, uploadedCount, uploadedCount >= 1 || failures.isEmpty());
+        error && !unsaved)
+        unsaved = error;
 
     if (uploadedCount >= 1) {
         co_await m_storageService->loadSpaces();
@@ -137,4 +136,27 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
 
     m_running.remove(job.id);
     setAnyJobSyncing(!m_running.isEmpty());
+}
+
+std::optional<QString> FolderSyncService::addToJob(const QString &jobId, qint64 uploadedCount, bool synced)
+{
+    const std::optional<qsizetype> index = indexOfJob(jobId);
+    if (!index)
+        return std::nullopt;
+    QList<SyncJob> jobs = m_jobs;
+    SyncJob &stored = jobs[*index];
+    if (synced)
+        stored.lastSyncTimestamp = Iso8601::format(QDateTime::currentDateTimeUtc());
+    stored.totalFilesSynced += uploadedCount;
+    setJobs(std::move(jobs));
+    if (QString error; !saveJobs(&error))
+        return error;
+    return std::nullopt;
+}
+
+void FolderSyncService::countCancelledRun(const QString &jobId, qint64 uploadedCount)
+{
+    // Those files have their fingerprints: no later run uploads them again, so none would count them.
+    if (uploadedCount >= 1)
+        addToJob(jobId, uploadedCount, false);
 }

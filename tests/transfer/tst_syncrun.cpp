@@ -440,6 +440,43 @@ private slots:
         QCOMPARE(f.uploadRequests(), QStringList({"a.txt"}));
         QCOMPARE(spaceLoads(f), 0);
     }
+
+    // Quitting ends the storage service first, which cancels the upload in flight. The files uploaded
+    // before it have their fingerprints, so no later run uploads or counts them again: they count now. The
+    // run did not end, so the job keeps its last sync time.
+    void quitDuringARunCountsWhatItUploaded()
+    {
+        SyncFixture f;
+        f.write("a.txt");
+        f.write("b.txt");
+        f.write("c.txt");
+        const QString lastSync = QStringLiteral("2024-05-06T07:08:09Z");
+        const SyncJob job = f.storeJob(QStringLiteral("Docs"), SyncFrequency::manualOnly, lastSync);
+        auto *storage = new CloudStorageService(f.server.baseUrl(), std::nullopt);
+        storage->tokenProvider = [&f] { return f.token; };
+        FolderSyncService sync(storage, f.prefs());
+        Fault held;
+        held.delayMs = 30000;
+        onFileStart(sync, job.id, "c.txt", [&f, held] { f.server.setFault("PUT", "/upload", held); });
+        QCoro::Task<void> run = sync.runSync(job);
+        QTRY_COMPARE(f.server.requests("PUT", "/upload").size(), 3);
+        delete storage;
+        QVERIFY(run.isReady());
+
+        QCOMPARE(sync.jobs().first().totalFilesSynced, 2);
+        QCOMPARE(sync.jobs().first().lastSyncTimestamp, std::optional<QString>(lastSync));
+        const QJsonObject stored = f.storedJobs().first().toObject();
+        QCOMPARE(stored.value("totalFilesSynced").toInteger(), 2);
+        QCOMPARE(stored.value("lastSyncTimestamp").toString(), lastSync);
+
+        // The next start uploads and counts the file whose upload was cut short, and only that one.
+        f.server.clearFaults();
+        FolderSyncService restarted(&f.service, f.prefs());
+        QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 1 uploaded, 0 failed.");
+        await(restarted.runSync(restarted.jobs().first()));
+        QCOMPARE(f.uploadRequests(), QStringList({"a.txt", "b.txt", "c.txt", "c.txt"}));
+        QCOMPARE(restarted.jobs().first().totalFilesSynced, 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncRun)
