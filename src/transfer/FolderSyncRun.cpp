@@ -36,6 +36,9 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
     const QMap<QString, Fingerprint> known = m_fingerprints.ofJob(job.id);
     const QList<LocalFile> pending = filesToUpload(FolderScan::scanFolder(folder), known);
 
+    // Only the storage service has to outlive this one: when this one goes during an await, the run ends
+    // there without touching it.
+    const QPointer<FolderSyncService> self(this);
     qint64 uploadedCount = 0;
     QStringList failures;
     std::optional<QString> unsaved; // the first write to the preferences that failed
@@ -44,7 +47,6 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         const LocalFile file = pending.at(i);
         setStatus(job.id, SyncStatus::syncing(double(i) / total, file.relativePath));
 
-        const QPointer<FolderSyncService> self(this);
         const QString jobId = job.id;
         const double done = double(i);
         auto progress = [self, jobId, done, total, path = file.relativePath](double fraction) {
@@ -53,23 +55,30 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
         };
 
         std::optional<CloudFile> remote;
+        bool storageFull = false;
         try {
             remote =
                 co_await m_storageService->upload(file.url(), job.targetSpaceId, false, std::move(progress));
         } catch (const TransferCancelled &) {
-            co_return; // the storage service is going away
+            // The storage service is going away (the program quits).
+            if (self)
+                countCancelledRun(job.id, uploadedCount);
+            co_return;
         } catch (const UploadError &error) {
-            if (error.kind() == UploadError::Kind::storageFull) {
-                // Nothing further can fit; the full store is the one thing worth telling.
+            storageFull = error.kind() == UploadError::Kind::storageFull;
+            if (storageFull) // nothing further can fit; the full store is the one thing worth telling
                 failures = QStringList{error.message()};
-                break;
-            }
-            failures.append(file.relativePath + QStringLiteral(": ") + error.localizedDescription());
-            continue;
+            else
+                failures.append(file.relativePath + QStringLiteral(": ") + error.localizedDescription());
         } catch (const std::exception &error) {
             failures.append(file.relativePath + QStringLiteral(": ") + localizedDescription(error));
-            continue;
         }
+        if (!self)
+            co_return;
+        if (storageFull)
+            break;
+        if (!remote)
+            continue;
 
         uploadedCount += 1;
         const std::optional<Fingerprint> replaced = m_fingerprints.find(job.id, file.relativePath);
@@ -80,10 +89,14 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
             try {
                 co_await m_storageService->deleteRemoteFile(replaced->fileId);
             } catch (const TransferCancelled &) {
-                co_return; // the storage service is going away
+                if (self)
+                    countCancelledRun(job.id, uploadedCount);
+                co_return;
             } catch (const std::exception &) {
                 // The new copy is recorded either way; a stale copy left in the Space is harmless.
             }
+            if (!self)
+                co_return;
         }
         // Every further fingerprint would be lost as well, and each lost one is an upload again once the
         // program restarts: better stop and say so.
@@ -95,19 +108,16 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
     if (QString error; uploadedCount >= 1 && !saveUploaded(&error) && !unsaved)
         unsaved = error;
 
-    if (const std::optional<qsizetype> index = indexOfJob(job.id)) {
-        QList<SyncJob> jobs = m_jobs;
-        SyncJob &stored = jobs[*index];
-        if (uploadedCount >= 1 || failures.isEmpty())
-            stored.lastSyncTimestamp = Iso8601::format(QDateTime::currentDateTimeUtc());
-        stored.totalFilesSynced += uploadedCount;
-        setJobs(std::move(jobs));
-        if (QString error; !saveJobs(&error) && !unsaved)
-            unsaved = error;
-    }
+    if (const std::optional<QString> error =
+            addToJob(job.id, uploadedCount, uploadedCount >= 1 || failures.isEmpty());
+        error && !unsaved)
+        unsaved = error;
 
-    if (uploadedCount >= 1)
+    if (uploadedCount >= 1) {
         co_await m_storageService->loadSpaces();
+        if (!self)
+            co_return;
+    }
 
     if (unsaved)
         setStatus(job.id, SyncStatus::error(*unsaved)); // what was uploaded is in the Space all the same
@@ -126,4 +136,27 @@ QCoro::Task<void> FolderSyncService::runSync(SyncJob job)
 
     m_running.remove(job.id);
     setAnyJobSyncing(!m_running.isEmpty());
+}
+
+std::optional<QString> FolderSyncService::addToJob(const QString &jobId, qint64 uploadedCount, bool synced)
+{
+    const std::optional<qsizetype> index = indexOfJob(jobId);
+    if (!index)
+        return std::nullopt;
+    QList<SyncJob> jobs = m_jobs;
+    SyncJob &stored = jobs[*index];
+    if (synced)
+        stored.lastSyncTimestamp = Iso8601::format(QDateTime::currentDateTimeUtc());
+    stored.totalFilesSynced += uploadedCount;
+    setJobs(std::move(jobs));
+    if (QString error; !saveJobs(&error))
+        return error;
+    return std::nullopt;
+}
+
+void FolderSyncService::countCancelledRun(const QString &jobId, qint64 uploadedCount)
+{
+    // Those files have their fingerprints: no later run uploads them again, so none would count them.
+    if (uploadedCount >= 1)
+        addToJob(jobId, uploadedCount, false);
 }

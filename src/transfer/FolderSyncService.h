@@ -104,6 +104,11 @@ private:
     void setStatus(const QString &jobId, const SyncStatus &status);
     void removeStatus(const QString &jobId);
     void setAnyJobSyncing(bool syncing);
+    // Adds a run's uploads to the job's count, sets its last sync time when the run synced the folder, and
+    // stores the jobs; the text of a failed write, if any. Nothing when the job is gone.
+    std::optional<QString> addToJob(const QString &jobId, qint64 uploadedCount, bool synced);
+    // A run cut short: what it uploaded still counts, but the folder was not synced.
+    void countCancelledRun(const QString &jobId, qint64 uploadedCount);
 
     CloudStorageService *m_storageService;
     Preferences m_preferences;

@@ -37,12 +37,13 @@ int spaceLoads(const SyncFixture &f)
 }
 
 // Calls `action` once, the first time the job's status names `file` (before that file's upload starts).
-void onFileStart(SyncFixture &f, const QString &jobId, const QString &file, std::function<void()> action)
+void onFileStart(FolderSyncService &sync, const QString &jobId, const QString &file,
+                 std::function<void()> action)
 {
     auto done = std::make_shared<bool>(false);
-    QObject::connect(&f.sync, &FolderSyncService::activeSyncStatusesChanged, &f.sync,
-                     [&f, jobId, file, action, done] {
-                         if (!*done && f.sync.statusFor(jobId).currentFile() == file) {
+    QObject::connect(&sync, &FolderSyncService::activeSyncStatusesChanged, &sync,
+                     [&sync, jobId, file, action, done] {
+                         if (!*done && sync.statusFor(jobId).currentFile() == file) {
                              *done = true;
                              action();
                          }
@@ -135,8 +136,8 @@ private slots:
         const SyncJob job = f.storeJob();
         QStringList storedWhenCStarted;
         QJsonObject mapWhenCStarted;
-        onFileStart(f, job.id, "b.txt", [&f] { f.server.setFault("PUT", "/upload", droppedOnce()); });
-        onFileStart(f, job.id, "c.txt", [&] {
+        onFileStart(f.sync, job.id, "b.txt", [&f] { f.server.setFault("PUT", "/upload", droppedOnce()); });
+        onFileStart(f.sync, job.id, "c.txt", [&] {
             storedWhenCStarted = keys(f.storedFingerprints().value(job.id));
             mapWhenCStarted = f.storedMap();
         });
@@ -325,7 +326,7 @@ private slots:
         const SyncJob job = f.storeJob();
         // Asked again while the first file is on its way; the second run gets its turn long before the
         // three requests of that upload are done.
-        onFileStart(f, job.id, "a.txt", [&f, job] { f.sync.syncNow(job); });
+        onFileStart(f.sync, job.id, "a.txt", [&f, job] { f.sync.syncNow(job); });
         f.sync.syncNow(job);
         QVERIFY(f.statuses.isEmpty()); // never inline
         QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 2 uploaded, 0 failed.");
@@ -403,7 +404,7 @@ private slots:
         const QJsonObject known{
             {job.id, QJsonObject{{"a.txt", QJsonObject{{"size", 4}, {"modified", 1}, {"fileId", "OLD"}}}}}};
         QVERIFY(f.prefs().setData(FolderSyncService::uploadedKey, QJsonDocument(known).toJson()));
-        onFileStart(f, job.id, "a.txt", [&f, job] { f.sync.removeJob(job); });
+        onFileStart(f.sync, job.id, "a.txt", [&f, job] { f.sync.removeJob(job); });
         QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 2 uploaded, 0 failed.");
         f.run(job);
 
@@ -416,6 +417,65 @@ private slots:
         QCOMPARE(f.sync.statusFor(job.id).kind(), Kind::success);
         QCOMPARE(spaceLoads(f), 1);
         QVERIFY(!f.sync.isAnyJobSyncing());
+    }
+
+    // The service destroyed while its run awaits an upload: when the upload is done the run ends, touching
+    // nothing of the service, and sends nothing more.
+    void serviceDestroyedWhileItsRunUploads()
+    {
+        SyncFixture f;
+        f.write("a.txt");
+        f.write("b.txt");
+        const SyncJob job = f.storeJob();
+        Fault held;
+        held.delayMs = 1500;
+        f.server.setFault("PUT", "/upload", held);
+        auto *sync = new FolderSyncService(&f.service, f.prefs());
+        QCoro::Task<void> run = sync->runSync(job);
+        QTRY_COMPARE(f.server.requests("PUT", "/upload").size(), 1);
+        delete sync;
+        QTRY_VERIFY_WITH_TIMEOUT(run.isReady(), 10000);
+
+        QCOMPARE(f.remoteNames(), QStringList({"a.txt"}));
+        QCOMPARE(f.uploadRequests(), QStringList({"a.txt"}));
+        QCOMPARE(spaceLoads(f), 0);
+    }
+
+    // Quitting ends the storage service first, which cancels the upload in flight. The files uploaded
+    // before it have their fingerprints, so no later run uploads or counts them again: they count now. The
+    // run did not end, so the job keeps its last sync time.
+    void quitDuringARunCountsWhatItUploaded()
+    {
+        SyncFixture f;
+        f.write("a.txt");
+        f.write("b.txt");
+        f.write("c.txt");
+        const QString lastSync = QStringLiteral("2024-05-06T07:08:09Z");
+        const SyncJob job = f.storeJob(QStringLiteral("Docs"), SyncFrequency::manualOnly, lastSync);
+        auto *storage = new CloudStorageService(f.server.baseUrl(), std::nullopt);
+        storage->tokenProvider = [&f] { return f.token; };
+        FolderSyncService sync(storage, f.prefs());
+        Fault held;
+        held.delayMs = 30000;
+        onFileStart(sync, job.id, "c.txt", [&f, held] { f.server.setFault("PUT", "/upload", held); });
+        QCoro::Task<void> run = sync.runSync(job);
+        QTRY_COMPARE(f.server.requests("PUT", "/upload").size(), 3);
+        delete storage;
+        QVERIFY(run.isReady());
+
+        QCOMPARE(sync.jobs().first().totalFilesSynced, 2);
+        QCOMPARE(sync.jobs().first().lastSyncTimestamp, std::optional<QString>(lastSync));
+        const QJsonObject stored = f.storedJobs().first().toObject();
+        QCOMPARE(stored.value("totalFilesSynced").toInteger(), 2);
+        QCOMPARE(stored.value("lastSyncTimestamp").toString(), lastSync);
+
+        // The next start uploads and counts the file whose upload was cut short, and only that one.
+        f.server.clearFaults();
+        FolderSyncService restarted(&f.service, f.prefs());
+        QTest::ignoreMessage(QtInfoMsg, "Sync Docs: 1 uploaded, 0 failed.");
+        await(restarted.runSync(restarted.jobs().first()));
+        QCOMPARE(f.uploadRequests(), QStringList({"a.txt", "b.txt", "c.txt", "c.txt"}));
+        QCOMPARE(restarted.jobs().first().totalFilesSynced, 3);
     }
 };
 
