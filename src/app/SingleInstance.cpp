@@ -2,21 +2,41 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QByteArray activateMessage = QByteArrayLiteral("activate\n");
 const QByteArray doneMessage = QByteArrayLiteral("done\n");
+
+// A folder that only this user can reach. Checked with lstat: a link is refused whatever it points to,
+// since whoever placed it can point it elsewhere later.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 07777) == S_IRWXU;
+}
+
+// Makes the folder when it is missing; one that was there already must pass the same check.
+bool makePrivateFolder(const QString &path)
+{
+    ::mkdir(QFile::encodeName(path).constData(), S_IRWXU);
+    return isPrivateFolder(path);
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &directory, QObject *parent) : QObject(parent)
 {
+    if (directory.isEmpty())
+        return;
     const QString base = QStringLiteral("tolvocloud-%1").arg(::getuid());
     const QDir dir(directory);
     m_lockPath = dir.filePath(base + QStringLiteral(".lock"));
@@ -32,12 +52,29 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultDirectory()
 {
+    // Never a shared folder: there another local user could make the lock or the socket first, and so
+    // hold or answer every start of ours.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return runtime;
+    const QString temporary = QDir::temp().filePath(QStringLiteral("tolvocloud-%1").arg(::getuid()));
+    if (makePrivateFolder(temporary))
+        return temporary;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache)) {
+        const QString folder = QDir(cache).filePath(QStringLiteral("tolvocloud-instance"));
+        if (makePrivateFolder(folder))
+            return folder;
+    }
+    return {};
 }
 
 SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds answerTimeout)
 {
+    if (m_lockPath.isEmpty()) {
+        qWarning() << "No private folder for the lock; other starts will not be noticed";
+        return Role::primary;
+    }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // Only a lock whose process is gone is stale: a program running for weeks keeps its lock.
     m_lock->setStaleLockTime(0);

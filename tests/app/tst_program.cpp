@@ -11,6 +11,9 @@
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,7 +22,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <pwd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 // The program's environment with nothing of the user's: home, XDG folders, service, token, update feed.
@@ -33,6 +39,8 @@ QProcessEnvironment programEnvironment(const tolvotest::LoopbackService &server,
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
     environment.insert("XDG_RUNTIME_DIR", home.path());
+    QDir(home.path()).mkpath("tmp");
+    environment.insert("TMPDIR", home.filePath("tmp"));
     environment.insert("TOLVOAPP_SERVICE_URL", server.baseUrl().toString());
     environment.insert("TOLVOAPP_TOKEN", server.token());
     environment.insert("TOLVOAPP_UPDATE_FEED_URL", server.baseUrl().toString() + "/feed.json");
@@ -46,6 +54,40 @@ void startProgram(QProcess &program, const QProcessEnvironment &environment)
     program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     program.start(TOLVO_CLIENT, {});
 }
+
+// The program's lock or socket in `directory`.
+QString instanceFile(const QString &directory, const char *suffix)
+{
+    return QDir(directory).filePath(QStringLiteral("tolvocloud-%1%2").arg(::getuid()).arg(suffix));
+}
+
+QStringList instanceFiles(const QString &directory)
+{
+    return QDir(directory).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden);
+}
+
+// Another local user who made the lock and the socket first where they could: the lock held, and the
+// socket claiming at once that the running program took over.
+class Squatter {
+public:
+    explicit Squatter(const QString &directory) : m_lock(instanceFile(directory, ".lock"))
+    {
+        m_lock.setStaleLockTime(0);
+        m_lock.tryLock(0);
+        m_server.listen(instanceFile(directory, ".socket"));
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+            while (QLocalSocket *peer = m_server.nextPendingConnection()) {
+                peer->write("done\n");
+                peer->disconnectFromServer();
+            }
+        });
+    }
+    bool isInPlace() const { return m_lock.isLocked() && m_server.isListening(); }
+
+private:
+    QLockFile m_lock;
+    QLocalServer m_server;
+};
 
 // Started with TOLVOAPP_FIRST_FRAME_CLOCK: true once the program has drawn its main window.
 bool drewItsWindow(QProcess &program, QByteArray &output)
@@ -268,6 +310,85 @@ private slots:
         // A clean end leaves nothing behind.
         QCOMPARE(QDir(home.path()).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden),
                  QStringList());
+    }
+
+    // Without a runtime folder of the user's own, the lock and the socket go to a private folder made for
+    // them (mode 0700, checked without following links), never to the shared temporary folder where
+    // another user could have made them first; with no private folder at all the program runs unguarded.
+    void theGuardKeepsToAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");   // what stands at $TMPDIR/runtime-$USER
+        QTest::addColumn<QString>("temporary"); // what stands at $TMPDIR/tolvocloud-<uid>
+        QTest::addColumn<bool>("cacheUsable");
+        QTest::addColumn<QString>("expected"); // the folder used, below home; empty for none
+        const QString temporary = QStringLiteral("tmp/tolvocloud-%1").arg(::getuid());
+        QTest::newRow("runtime folder refused") << "file"
+                                                << "" << true << temporary;
+        QTest::newRow("runtime folder is a link") << "link"
+                                                  << "" << true << temporary;
+        QTest::newRow("temporary folder open to all") << "file"
+                                                      << "open" << true << "cache/tolvocloud-instance";
+        QTest::newRow("temporary folder is a link") << "link"
+                                                    << "link" << true << "cache/tolvocloud-instance";
+        QTest::newRow("no private folder") << "file"
+                                           << "link" << false << "";
+    }
+    void theGuardKeepsToAPrivateFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, temporary);
+        QFETCH(bool, cacheUsable);
+        QFETCH(QString, expected);
+        tolvotest::LoopbackService server;
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        const QDir tmp(home.filePath("tmp"));
+        // Links lead to a folder that looks right to whoever follows them, with a squatter inside.
+        QVERIFY(QDir(home.path()).mkdir("decoy", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        std::vector<std::unique_ptr<Squatter>> squatters;
+        for (const QString &folder : {tmp.path(), home.filePath("decoy")})
+            squatters.push_back(std::make_unique<Squatter>(folder));
+
+        const QString runtimePath =
+            tmp.filePath("runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+        if (runtime == "file")
+            QVERIFY(QFile(runtimePath).open(QIODevice::WriteOnly));
+        else
+            QVERIFY(QFile::link(home.filePath("decoy"), runtimePath));
+        const QString temporaryPath = tmp.filePath(QStringLiteral("tolvocloud-%1").arg(::getuid()));
+        if (temporary == "open") {
+            QVERIFY(tmp.mkdir(temporaryPath));
+            QVERIFY(QFile::setPermissions(temporaryPath, QFile::Permissions(0x7777)));
+            squatters.push_back(std::make_unique<Squatter>(temporaryPath));
+        } else if (temporary == "link") {
+            QVERIFY(QFile::link(home.filePath("decoy"), temporaryPath));
+        }
+        if (!cacheUsable)
+            QVERIFY(QFile(home.filePath("cache")).open(QIODevice::WriteOnly));
+        for (const auto &squatter : squatters)
+            QVERIFY(squatter->isInPlace());
+
+        QProcess first;
+        startProgram(first, environment);
+        QByteArray output;
+        QVERIFY(drewItsWindow(first, output));
+        if (!expected.isEmpty()) {
+            const QString folder = home.filePath(expected);
+            QCOMPARE(instanceFiles(folder).size(), 2);
+            QProcess second;
+            startProgram(second, environment);
+            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitCode(), 0);
+            QVERIFY(!second.readAllStandardOutput().contains("first-frame-ns"));
+        }
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(first.readAllStandardError().contains("other starts will not be noticed"),
+                 expected.isEmpty());
     }
 
     // Window lists and docks match the program's windows to its desktop entry and show its icon.
