@@ -8,13 +8,23 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 const QByteArray activateMessage = QByteArrayLiteral("activate\n");
 const QByteArray doneMessage = QByteArrayLiteral("done\n");
+constexpr qint64 maxRequestLength = 64;
+constexpr std::chrono::milliseconds requestTimeout = std::chrono::seconds(2);
+
+void drop(QLocalSocket *peer)
+{
+    peer->abort();
+    peer->deleteLater();
+}
 
 // A folder that only this user can reach. Checked with lstat: a link is refused whatever it points to,
 // since whoever placed it can point it elsewhere later.
@@ -46,8 +56,7 @@ SingleInstance::SingleInstance(const QString &directory, QObject *parent) : QObj
 SingleInstance::~SingleInstance()
 {
     // The socket goes before the lock, so whoever takes the lock next finds no listener to ask.
-    delete m_server;
-    m_server = nullptr;
+    delete std::exchange(m_server, nullptr);
 }
 
 QString SingleInstance::defaultDirectory()
@@ -92,29 +101,50 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds answerTimeo
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::takePeers);
+    }
     // Whatever socket file is there was left by a crashed program: the lock says no one else runs.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
         qWarning().noquote() << "Could not listen on" << m_socketPath << ":" << m_server->errorString();
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine())
-                    return;
-                if (socket->readLine() == activateMessage) {
-                    emit activationRequested();
-                    socket->write(doneMessage);
-                }
-                socket->disconnectFromServer();
-            });
-        }
-    });
     return true;
+}
+
+void SingleInstance::takePeers()
+{
+    while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+        // A start says what it wants at once, in one short line; a peer that does not is dropped, so
+        // idle connections cannot pile up until no descriptor is left to take the next start with.
+        peer->setReadBufferSize(maxRequestLength);
+        QTimer::singleShot(requestTimeout, peer, [peer] { drop(peer); });
+        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { answer(peer); });
+        // QLocalServer stops listening for good when it cannot take a connection (no descriptor left);
+        // a peer that goes leaves one free to listen again with.
+        connect(peer, &QObject::destroyed, this, [this] {
+            if (m_server && !m_server->isListening())
+                listen();
+        });
+    }
+}
+
+void SingleInstance::answer(QLocalSocket *peer)
+{
+    if (!peer->canReadLine()) {
+        if (peer->bytesAvailable() >= maxRequestLength)
+            drop(peer);
+        return;
+    }
+    if (peer->readLine(maxRequestLength) == activateMessage) {
+        emit activationRequested();
+        peer->write(doneMessage);
+    }
+    peer->disconnectFromServer();
 }
 
 SingleInstance::Role SingleInstance::askRunningInstance(std::chrono::milliseconds answerTimeout)

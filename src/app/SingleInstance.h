@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 // One running program per user. The first start holds a lock file and listens on a local socket beside
@@ -46,6 +47,8 @@ signals:
 
 private:
     bool listen();
+    void takePeers();
+    void answer(QLocalSocket *peer);
     Role askRunningInstance(std::chrono::milliseconds answerTimeout);
 
     QString m_lockPath;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -47,11 +48,18 @@ QProcessEnvironment programEnvironment(const tolvotest::LoopbackService &server,
     return environment;
 }
 
-void startProgram(QProcess &program, const QProcessEnvironment &environment)
+// With a `descriptorLimit`, the program may open no more files and sockets than that.
+void startProgram(QProcess &program, const QProcessEnvironment &environment, rlim_t descriptorLimit = 0)
 {
     program.setProcessEnvironment(environment);
-    // Should this test crash, the program goes with it.
-    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.setChildProcessModifier([descriptorLimit] {
+        // Should this test crash, the program goes with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (descriptorLimit) {
+            const rlimit limit = {descriptorLimit, descriptorLimit};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
     program.start(TOLVO_CLIENT, {});
 }
 
@@ -310,6 +318,50 @@ private slots:
         // A clean end leaves nothing behind.
         QCOMPARE(QDir(home.path()).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden),
                  QStringList());
+    }
+
+    // Connections that never say what they want, or say too much, are dropped; when there are more of
+    // them than the program has descriptors, it listens again once they are gone and later starts still
+    // hand over.
+    void peersThatSayNothingAreDropped()
+    {
+        tolvotest::LoopbackService server;
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        QProcess first;
+        startProgram(first, environment, 64);
+        QByteArray output;
+        QVERIFY(drewItsWindow(first, output));
+
+        const QString socketPath = instanceFile(home.path(), ".socket");
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        peers.push_back(std::make_unique<QLocalSocket>());
+        peers.back()->connectToServer(socketPath);
+        QVERIFY(peers.back()->waitForConnected());
+        peers.back()->write(QByteArray(1 << 20, 'x'));
+        // Once the program runs out of descriptors, it takes no more connections.
+        for (int i = 0; i < 100; ++i) {
+            auto peer = std::make_unique<QLocalSocket>();
+            peer->connectToServer(socketPath);
+            if (!peer->waitForConnected())
+                break;
+            peers.push_back(std::move(peer));
+        }
+
+        QProcess second;
+        startProgram(second, environment);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!second.readAllStandardOutput().contains("first-frame-ns"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(peers.cbegin(), peers.cend(),
+                        [](const auto &peer) { return peer->state() == QLocalSocket::UnconnectedState; }),
+            10000);
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
     }
 
     // Without a runtime folder of the user's own, the lock and the socket go to a private folder made for
