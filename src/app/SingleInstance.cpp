@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -150,6 +151,7 @@ void SingleInstance::answer(QLocalSocket *peer)
 SingleInstance::Role SingleInstance::askRunningInstance(std::chrono::milliseconds answerTimeout)
 {
     const QDeadlineTimer deadline(answerTimeout);
+    bool removedUnreadableLock = false;
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(m_socketPath);
@@ -162,6 +164,12 @@ SingleInstance::Role SingleInstance::askRunningInstance(std::chrono::millisecond
                                                                             : Role::unanswered;
         }
         // The lock's owner has just started and does not listen yet, or has just ended: try both again.
+        // A lock that names no owner (cut short by a crash while it was written) never goes stale by
+        // itself, so it is removed once; QLockFile leaves it be while a live process holds it.
+        if (!removedUnreadableLock && lockIsUnreadable()) {
+            removedUnreadableLock = true;
+            m_lock->removeStaleLockFile();
+        }
         if (m_lock->tryLock(0)) {
             listen();
             return Role::primary;
@@ -169,4 +177,12 @@ SingleInstance::Role SingleInstance::askRunningInstance(std::chrono::millisecond
         QThread::msleep(20);
     }
     return Role::unanswered;
+}
+
+bool SingleInstance::lockIsUnreadable() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return QFileInfo::exists(m_lockPath) && !m_lock->getLockInfo(&pid, &host, &application);
 }

@@ -15,7 +15,8 @@ class QLockFile;
 // after the user, so two users never meet and one user's starts always do, whatever service they point at.
 //
 // A crashed program cannot block the next start: its lock names a process that is gone, which QLockFile
-// takes for stale, and its socket file, which no one answers any more, is replaced.
+// takes for stale, and its socket file, which no one answers any more, is replaced. A lock it left unreadable
+// is removed once nothing answers on the socket.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -50,6 +51,7 @@ private:
     void takePeers();
     void answer(QLocalSocket *peer);
     Role askRunningInstance(std::chrono::milliseconds answerTimeout);
+    bool lockIsUnreadable() const;
 
     QString m_lockPath;
     QString m_socketPath;

@@ -100,8 +100,10 @@ private:
 // Started with TOLVOAPP_FIRST_FRAME_CLOCK: true once the program has drawn its main window.
 bool drewItsWindow(QProcess &program, QByteArray &output)
 {
-    return QTest::qWaitFor(
-        [&] { return (output += program.readAllStandardOutput()).contains("first-frame-ns "); }, 20000);
+    const auto drew = [&] { return (output += program.readAllStandardOutput()).contains("first-frame-ns "); };
+    // A program that ended will not draw any more.
+    return QTest::qWaitFor([&] { return drew() || program.state() == QProcess::NotRunning; }, 20000) &&
+           output.contains("first-frame-ns ");
 }
 } // namespace
 
@@ -318,6 +320,38 @@ private slots:
         // A clean end leaves nothing behind.
         QCOMPARE(QDir(home.path()).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden),
                  QStringList());
+    }
+
+    // A lock file left empty or garbled by a crash while it was written names no owner; with nothing
+    // answering on the socket, the next start clears it and runs.
+    void anUnreadableLockDoesNotBlockTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("not a lock\n");
+        QTest::newRow("binary") << QByteArray("\0\xff\xfe\n\0", 5);
+    }
+    void anUnreadableLockDoesNotBlockTheNextStart()
+    {
+        QFETCH(QByteArray, content);
+        tolvotest::LoopbackService server;
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        QFile lock(instanceFile(home.path(), ".lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(lock.write(content), content.size());
+        lock.close();
+
+        QProcess program;
+        startProgram(program, environment);
+        QByteArray output;
+        QVERIFY(drewItsWindow(program, output));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(instanceFiles(home.path()), QStringList());
     }
 
     // Connections that never say what they want, or say too much, are dropped; when there are more of
