@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -56,8 +57,15 @@ SingleInstance::SingleInstance(const QString &directory, QObject *parent) : QObj
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     // The socket goes before the lock, so whoever takes the lock next finds no listener to ask.
     delete std::exchange(m_server, nullptr);
+    if (m_lock)
+        m_lock->unlock();
 }
 
 QString SingleInstance::defaultDirectory()
@@ -89,7 +97,7 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds answerTimeo
     // Only a lock whose process is gone is stale: a program running for weeks keeps its lock.
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
-        listen();
+        becomePrimary();
         return Role::primary;
     }
     if (m_lock->error() != QLockFile::LockFailedError) {
@@ -98,6 +106,15 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds answerTimeo
         return Role::primary;
     }
     return askRunningInstance(answerTimeout);
+}
+
+void SingleInstance::becomePrimary()
+{
+    listen();
+    // Tearing the program down takes a while; a start meanwhile must find the way free, not a listener
+    // that will never answer.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &SingleInstance::release);
 }
 
 bool SingleInstance::listen()
@@ -160,18 +177,18 @@ SingleInstance::Role SingleInstance::askRunningInstance(std::chrono::millisecond
             socket.flush();
             while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
             }
-            return socket.canReadLine() && socket.readLine() == doneMessage ? Role::handedOver
-                                                                            : Role::unanswered;
-        }
-        // The lock's owner has just started and does not listen yet, or has just ended: try both again.
-        // A lock that names no owner (cut short by a crash while it was written) never goes stale by
-        // itself, so it is removed once; QLockFile leaves it be while a live process holds it.
-        if (!removedUnreadableLock && lockIsUnreadable()) {
+            if (socket.canReadLine())
+                return socket.readLine() == doneMessage ? Role::handedOver : Role::unanswered;
+            // Dropped without an answer: the running program is ending and lets go of its lock.
+        } else if (!removedUnreadableLock && lockIsUnreadable()) {
+            // Nothing listens: the lock's owner has just started, or has just ended, or crashed while it
+            // wrote the lock, leaving a file that names no one and so never goes stale. Such a file is
+            // removed once; QLockFile leaves it be while a live process holds it.
             removedUnreadableLock = true;
             m_lock->removeStaleLockFile();
         }
         if (m_lock->tryLock(0)) {
-            listen();
+            becomePrimary();
             return Role::primary;
         }
         QThread::msleep(20);

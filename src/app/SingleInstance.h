@@ -42,11 +42,16 @@ public:
     // folder made under the temporary or the cache folder; empty when none can be had.
     static QString defaultDirectory();
 
+    // Stops answering and unlocks, so that a later start runs on its own. Done when the application's
+    // event loop ends, and at the latest when this object goes.
+    void release();
+
 signals:
     // A later start asked for the main window; it is told so once the handlers have run.
     void activationRequested();
 
 private:
+    void becomePrimary();
     bool listen();
     void takePeers();
     void answer(QLocalSocket *peer);

@@ -322,6 +322,57 @@ private slots:
                  QStringList());
     }
 
+    // A start while the running program tears itself down becomes the running program: the guard goes as
+    // soon as the event loop has ended, not once everything is torn down.
+    void aStartDuringTeardownRuns()
+    {
+        tolvotest::LoopbackService server;
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        SingleInstance running(home.path());
+        QCOMPARE(running.claim(), SingleInstance::Role::primary);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        // `running` is still there, as in a program that is being torn down.
+        QProcess program;
+        startProgram(program, environment);
+        QByteArray output;
+        QVERIFY(drewItsWindow(program, output));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A start whose request the running program drops unanswered (it was just ending) takes the lock the
+    // program let go of, and runs.
+    void aStartThatIsDroppedTakesTheLock()
+    {
+        tolvotest::LoopbackService server;
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        QTemporaryDir home;
+        QProcessEnvironment environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        QLockFile lock(instanceFile(home.path(), ".lock"));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer ending;
+        QVERIFY(ending.listen(instanceFile(home.path(), ".socket")));
+        connect(&ending, &QLocalServer::newConnection, this, [&] {
+            lock.unlock();
+            ending.close();
+        });
+
+        QProcess program;
+        startProgram(program, environment);
+        QByteArray output;
+        QVERIFY(drewItsWindow(program, output));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     // A lock file left empty or garbled by a crash while it was written names no owner; with nothing
     // answering on the socket, the next start clears it and runs.
     void anUnreadableLockDoesNotBlockTheNextStart_data()
