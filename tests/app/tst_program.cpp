@@ -97,6 +97,27 @@ private:
     QLocalServer m_server;
 };
 
+// The loopback service and a home of its own for running tolvocloud, which reports its first frame.
+struct ProgramHome {
+    ProgramHome()
+    {
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+    }
+    tolvotest::LoopbackService server;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+};
+
+// Ends the program as a session logout would; true when it ends cleanly.
+bool endsCleanly(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit &&
+           program.exitCode() == 0;
+}
+
 // Started with TOLVOAPP_FIRST_FRAME_CLOCK: true once the program has drawn its main window.
 bool drewItsWindow(QProcess &program, QByteArray &output)
 {
@@ -104,6 +125,15 @@ bool drewItsWindow(QProcess &program, QByteArray &output)
     // A program that ended will not draw any more.
     return QTest::qWaitFor([&] { return drew() || program.state() == QProcess::NotRunning; }, 20000) &&
            output.contains("first-frame-ns ");
+}
+
+// A start that becomes the running program: it draws its window, and ends cleanly.
+bool runsOnItsOwn(const QProcessEnvironment &environment)
+{
+    QProcess program;
+    startProgram(program, environment);
+    QByteArray output;
+    return drewItsWindow(program, output) && endsCleanly(program);
 }
 } // namespace
 
@@ -326,51 +356,31 @@ private slots:
     // soon as the event loop has ended, not once everything is torn down.
     void aStartDuringTeardownRuns()
     {
-        tolvotest::LoopbackService server;
-        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
-        QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(server, home);
-        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
-        SingleInstance running(home.path());
+        ProgramHome run;
+        SingleInstance running(run.home.path());
         QCOMPARE(running.claim(), SingleInstance::Role::primary);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCOMPARE(QCoreApplication::exec(), 0);
 
         // `running` is still there, as in a program that is being torn down.
-        QProcess program;
-        startProgram(program, environment);
-        QByteArray output;
-        QVERIFY(drewItsWindow(program, output));
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(runsOnItsOwn(run.environment));
     }
 
     // A start whose request the running program drops unanswered (it was just ending) takes the lock the
     // program let go of, and runs.
     void aStartThatIsDroppedTakesTheLock()
     {
-        tolvotest::LoopbackService server;
-        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
-        QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(server, home);
-        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
-        QLockFile lock(instanceFile(home.path(), ".lock"));
+        ProgramHome run;
+        QLockFile lock(instanceFile(run.home.path(), ".lock"));
         QVERIFY(lock.tryLock(0));
         QLocalServer ending;
-        QVERIFY(ending.listen(instanceFile(home.path(), ".socket")));
+        QVERIFY(ending.listen(instanceFile(run.home.path(), ".socket")));
         connect(&ending, &QLocalServer::newConnection, this, [&] {
             lock.unlock();
             ending.close();
         });
 
-        QProcess program;
-        startProgram(program, environment);
-        QByteArray output;
-        QVERIFY(drewItsWindow(program, output));
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(runsOnItsOwn(run.environment));
     }
 
     // A lock file left empty or garbled by a crash while it was written names no owner; with nothing
@@ -385,24 +395,14 @@ private slots:
     void anUnreadableLockDoesNotBlockTheNextStart()
     {
         QFETCH(QByteArray, content);
-        tolvotest::LoopbackService server;
-        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
-        QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(server, home);
-        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
-        QFile lock(instanceFile(home.path(), ".lock"));
+        ProgramHome run;
+        QFile lock(instanceFile(run.home.path(), ".lock"));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         QCOMPARE(lock.write(content), content.size());
         lock.close();
 
-        QProcess program;
-        startProgram(program, environment);
-        QByteArray output;
-        QVERIFY(drewItsWindow(program, output));
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(instanceFiles(home.path()), QStringList());
+        QVERIFY(runsOnItsOwn(run.environment));
+        QCOMPARE(instanceFiles(run.home.path()), QStringList());
     }
 
     // Connections that never say what they want, or say too much, are dropped; when there are more of
@@ -410,11 +410,9 @@ private slots:
     // hand over.
     void peersThatSayNothingAreDropped()
     {
-        tolvotest::LoopbackService server;
-        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
-        QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(server, home);
-        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        ProgramHome run;
+        const QTemporaryDir &home = run.home;
+        const QProcessEnvironment &environment = run.environment;
         QProcess first;
         startProgram(first, environment, 64);
         QByteArray output;
@@ -444,9 +442,7 @@ private slots:
             std::all_of(peers.cbegin(), peers.cend(),
                         [](const auto &peer) { return peer->state() == QLocalSocket::UnconnectedState; }),
             10000);
-        ::kill(pid_t(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(10000));
-        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(endsCleanly(first));
     }
 
     // Without a runtime folder of the user's own, the lock and the socket go to a private folder made for
@@ -476,12 +472,10 @@ private slots:
         QFETCH(QString, temporary);
         QFETCH(bool, cacheUsable);
         QFETCH(QString, expected);
-        tolvotest::LoopbackService server;
-        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
-        QTemporaryDir home;
-        QProcessEnvironment environment = programEnvironment(server, home);
-        environment.remove("XDG_RUNTIME_DIR");
-        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+        ProgramHome run;
+        run.environment.remove("XDG_RUNTIME_DIR");
+        const QTemporaryDir &home = run.home;
+        const QProcessEnvironment &environment = run.environment;
         const QDir tmp(home.filePath("tmp"));
         // Links lead to a folder that looks right to whoever follows them, with a squatter inside.
         QVERIFY(QDir(home.path()).mkdir("decoy", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -521,9 +515,7 @@ private slots:
             QCOMPARE(second.exitCode(), 0);
             QVERIFY(!second.readAllStandardOutput().contains("first-frame-ns"));
         }
-        ::kill(pid_t(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(10000));
-        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(endsCleanly(first));
         QCOMPARE(first.readAllStandardError().contains("other starts will not be noticed"),
                  expected.isEmpty());
     }
