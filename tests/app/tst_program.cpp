@@ -11,6 +11,9 @@
 #include "platform/TokenSource.h"
 #include "support/LoopbackService.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,7 +22,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // The program's environment with nothing of the user's: home, XDG folders, service, token, update feed.
@@ -33,25 +40,100 @@ QProcessEnvironment programEnvironment(const tolvotest::LoopbackService &server,
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
     environment.insert("XDG_RUNTIME_DIR", home.path());
+    QDir(home.path()).mkpath("tmp");
+    environment.insert("TMPDIR", home.filePath("tmp"));
     environment.insert("TOLVOAPP_SERVICE_URL", server.baseUrl().toString());
     environment.insert("TOLVOAPP_TOKEN", server.token());
     environment.insert("TOLVOAPP_UPDATE_FEED_URL", server.baseUrl().toString() + "/feed.json");
     return environment;
 }
 
-void startProgram(QProcess &program, const QProcessEnvironment &environment)
+// With a `descriptorLimit`, the program may open no more files and sockets than that.
+void startProgram(QProcess &program, const QProcessEnvironment &environment, rlim_t descriptorLimit = 0)
 {
     program.setProcessEnvironment(environment);
-    // Should this test crash, the program goes with it.
-    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.setChildProcessModifier([descriptorLimit] {
+        // Should this test crash, the program goes with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (descriptorLimit) {
+            const rlimit limit = {descriptorLimit, descriptorLimit};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
     program.start(TOLVO_CLIENT, {});
+}
+
+// The program's lock or socket in `directory`.
+QString instanceFile(const QString &directory, const char *suffix)
+{
+    return QDir(directory).filePath(QStringLiteral("tolvocloud-%1%2").arg(::getuid()).arg(suffix));
+}
+
+QStringList instanceFiles(const QString &directory)
+{
+    return QDir(directory).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden);
+}
+
+// Another local user who made the lock and the socket first where they could: the lock held, and the
+// socket claiming at once that the running program took over.
+class Squatter {
+public:
+    explicit Squatter(const QString &directory) : m_lock(instanceFile(directory, ".lock"))
+    {
+        m_lock.setStaleLockTime(0);
+        m_lock.tryLock(0);
+        m_server.listen(instanceFile(directory, ".socket"));
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] {
+            while (QLocalSocket *peer = m_server.nextPendingConnection()) {
+                peer->write("done\n");
+                peer->disconnectFromServer();
+            }
+        });
+    }
+    bool isInPlace() const { return m_lock.isLocked() && m_server.isListening(); }
+
+private:
+    QLockFile m_lock;
+    QLocalServer m_server;
+};
+
+// The loopback service and a home of its own for running tolvocloud, which reports its first frame.
+struct ProgramHome {
+    ProgramHome()
+    {
+        server.setStaticRoute("/feed.json", 200, R"({"version":"0.0.1","url":"","notes":""})");
+        environment = programEnvironment(server, home);
+        environment.insert("TOLVOAPP_FIRST_FRAME_CLOCK", "1");
+    }
+    tolvotest::LoopbackService server;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+};
+
+// Ends the program as a session logout would; true when it ends cleanly.
+bool endsCleanly(QProcess &program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    return program.waitForFinished(10000) && program.exitStatus() == QProcess::NormalExit &&
+           program.exitCode() == 0;
 }
 
 // Started with TOLVOAPP_FIRST_FRAME_CLOCK: true once the program has drawn its main window.
 bool drewItsWindow(QProcess &program, QByteArray &output)
 {
-    return QTest::qWaitFor(
-        [&] { return (output += program.readAllStandardOutput()).contains("first-frame-ns "); }, 20000);
+    const auto drew = [&] { return (output += program.readAllStandardOutput()).contains("first-frame-ns "); };
+    // A program that ended will not draw any more.
+    return QTest::qWaitFor([&] { return drew() || program.state() == QProcess::NotRunning; }, 20000) &&
+           output.contains("first-frame-ns ");
+}
+
+// A start that becomes the running program: it draws its window, and ends cleanly.
+bool runsOnItsOwn(const QProcessEnvironment &environment)
+{
+    QProcess program;
+    startProgram(program, environment);
+    QByteArray output;
+    return drewItsWindow(program, output) && endsCleanly(program);
 }
 } // namespace
 
@@ -268,6 +350,174 @@ private slots:
         // A clean end leaves nothing behind.
         QCOMPARE(QDir(home.path()).entryList({"tolvocloud-*"}, QDir::Files | QDir::System | QDir::Hidden),
                  QStringList());
+    }
+
+    // A start while the running program tears itself down becomes the running program: the guard goes as
+    // soon as the event loop has ended, not once everything is torn down.
+    void aStartDuringTeardownRuns()
+    {
+        ProgramHome run;
+        SingleInstance running(run.home.path());
+        QCOMPARE(running.claim(), SingleInstance::Role::primary);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+
+        // `running` is still there, as in a program that is being torn down.
+        QVERIFY(runsOnItsOwn(run.environment));
+    }
+
+    // A start whose request the running program drops unanswered (it was just ending) takes the lock the
+    // program let go of, and runs.
+    void aStartThatIsDroppedTakesTheLock()
+    {
+        ProgramHome run;
+        QLockFile lock(instanceFile(run.home.path(), ".lock"));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer ending;
+        QVERIFY(ending.listen(instanceFile(run.home.path(), ".socket")));
+        connect(&ending, &QLocalServer::newConnection, this, [&] {
+            lock.unlock();
+            ending.close();
+        });
+
+        QVERIFY(runsOnItsOwn(run.environment));
+    }
+
+    // A lock file left empty or garbled by a crash while it was written names no owner; with nothing
+    // answering on the socket, the next start clears it and runs.
+    void anUnreadableLockDoesNotBlockTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("not a lock\n");
+        QTest::newRow("binary") << QByteArray("\0\xff\xfe\n\0", 5);
+    }
+    void anUnreadableLockDoesNotBlockTheNextStart()
+    {
+        QFETCH(QByteArray, content);
+        ProgramHome run;
+        QFile lock(instanceFile(run.home.path(), ".lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(lock.write(content), content.size());
+        lock.close();
+
+        QVERIFY(runsOnItsOwn(run.environment));
+        QCOMPARE(instanceFiles(run.home.path()), QStringList());
+    }
+
+    // Connections that never say what they want, or say too much, are dropped; when there are more of
+    // them than the program has descriptors, it listens again once they are gone and later starts still
+    // hand over.
+    void peersThatSayNothingAreDropped()
+    {
+        ProgramHome run;
+        const QTemporaryDir &home = run.home;
+        const QProcessEnvironment &environment = run.environment;
+        QProcess first;
+        startProgram(first, environment, 64);
+        QByteArray output;
+        QVERIFY(drewItsWindow(first, output));
+
+        const QString socketPath = instanceFile(home.path(), ".socket");
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        peers.push_back(std::make_unique<QLocalSocket>());
+        peers.back()->connectToServer(socketPath);
+        QVERIFY(peers.back()->waitForConnected());
+        peers.back()->write(QByteArray(1 << 20, 'x'));
+        // Once the program runs out of descriptors, it takes no more connections.
+        for (int i = 0; i < 100; ++i) {
+            auto peer = std::make_unique<QLocalSocket>();
+            peer->connectToServer(socketPath);
+            if (!peer->waitForConnected())
+                break;
+            peers.push_back(std::move(peer));
+        }
+
+        QProcess second;
+        startProgram(second, environment);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!second.readAllStandardOutput().contains("first-frame-ns"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(peers.cbegin(), peers.cend(),
+                        [](const auto &peer) { return peer->state() == QLocalSocket::UnconnectedState; }),
+            10000);
+        QVERIFY(endsCleanly(first));
+    }
+
+    // Without a runtime folder of the user's own, the lock and the socket go to a private folder made for
+    // them (mode 0700, checked without following links), never to the shared temporary folder where
+    // another user could have made them first; with no private folder at all the program runs unguarded.
+    void theGuardKeepsToAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");   // what stands at $TMPDIR/runtime-$USER
+        QTest::addColumn<QString>("temporary"); // what stands at $TMPDIR/tolvocloud-<uid>
+        QTest::addColumn<bool>("cacheUsable");
+        QTest::addColumn<QString>("expected"); // the folder used, below home; empty for none
+        const QString temporary = QStringLiteral("tmp/tolvocloud-%1").arg(::getuid());
+        QTest::newRow("runtime folder refused") << "file"
+                                                << "" << true << temporary;
+        QTest::newRow("runtime folder is a link") << "link"
+                                                  << "" << true << temporary;
+        QTest::newRow("temporary folder open to all") << "file"
+                                                      << "open" << true << "cache/tolvocloud-instance";
+        QTest::newRow("temporary folder is a link") << "link"
+                                                    << "link" << true << "cache/tolvocloud-instance";
+        QTest::newRow("no private folder") << "file"
+                                           << "link" << false << "";
+    }
+    void theGuardKeepsToAPrivateFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, temporary);
+        QFETCH(bool, cacheUsable);
+        QFETCH(QString, expected);
+        ProgramHome run;
+        run.environment.remove("XDG_RUNTIME_DIR");
+        const QTemporaryDir &home = run.home;
+        const QProcessEnvironment &environment = run.environment;
+        const QDir tmp(home.filePath("tmp"));
+        // Links lead to a folder that looks right to whoever follows them, with a squatter inside.
+        QVERIFY(QDir(home.path()).mkdir("decoy", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        std::vector<std::unique_ptr<Squatter>> squatters;
+        for (const QString &folder : {tmp.path(), home.filePath("decoy")})
+            squatters.push_back(std::make_unique<Squatter>(folder));
+
+        const QString runtimePath =
+            tmp.filePath("runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+        if (runtime == "file")
+            QVERIFY(QFile(runtimePath).open(QIODevice::WriteOnly));
+        else
+            QVERIFY(QFile::link(home.filePath("decoy"), runtimePath));
+        const QString temporaryPath = tmp.filePath(QStringLiteral("tolvocloud-%1").arg(::getuid()));
+        if (temporary == "open") {
+            QVERIFY(tmp.mkdir(temporaryPath));
+            QVERIFY(QFile::setPermissions(temporaryPath, QFile::Permissions(0x7777)));
+            squatters.push_back(std::make_unique<Squatter>(temporaryPath));
+        } else if (temporary == "link") {
+            QVERIFY(QFile::link(home.filePath("decoy"), temporaryPath));
+        }
+        if (!cacheUsable)
+            QVERIFY(QFile(home.filePath("cache")).open(QIODevice::WriteOnly));
+        for (const auto &squatter : squatters)
+            QVERIFY(squatter->isInPlace());
+
+        QProcess first;
+        startProgram(first, environment);
+        QByteArray output;
+        QVERIFY(drewItsWindow(first, output));
+        if (!expected.isEmpty()) {
+            const QString folder = home.filePath(expected);
+            QCOMPARE(instanceFiles(folder).size(), 2);
+            QProcess second;
+            startProgram(second, environment);
+            QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitCode(), 0);
+            QVERIFY(!second.readAllStandardOutput().contains("first-frame-ns"));
+        }
+        QVERIFY(endsCleanly(first));
+        QCOMPARE(first.readAllStandardError().contains("other starts will not be noticed"),
+                 expected.isEmpty());
     }
 
     // Window lists and docks match the program's windows to its desktop entry and show its icon.
