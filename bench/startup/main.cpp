@@ -454,11 +454,16 @@ std::pair<ReportCounts, ReportTimes> progressReports(bool showTab, int uploadMiB
 
     // The context of the counting connections, gone once the upload has been followed.
     auto counter = std::make_unique<QObject>();
-    int rowsThisReport = 0;
     bool counting = false;
+    // The model follows the reports once per frame, so the rows are counted per update it makes.
     QObject::connect(model, &QAbstractItemModel::dataChanged, counter.get(),
                      [&](const QModelIndex &top, const QModelIndex &bottom) {
-                         rowsThisReport += bottom.row() - top.row() + 1;
+                         if (!counting)
+                             return;
+                         const int rows = bottom.row() - top.row() + 1;
+                         ++counts.reports;
+                         counts.rowsChanged += rows;
+                         counts.maxRowsChangedInOneReport = std::max(counts.maxRowsChangedInOneReport, rows);
                      });
     QObject::connect(model, &QAbstractItemModel::rowsInserted,
                      [&] { counts.rowsInsertedOrRemoved += counting; });
@@ -480,10 +485,6 @@ std::pair<ReportCounts, ReportTimes> progressReports(bool showTab, int uploadMiB
                 for (QQuickItem *row : std::as_const(rowsBefore))
                     QObject::connect(row, &QObject::destroyed, counter.get(),
                                      [&counts] { ++counts.rowsDestroyed; });
-            } else {
-                ++counts.reports;
-                counts.rowsChanged += rowsThisReport;
-                counts.maxRowsChangedInOneReport = std::max(counts.maxRowsChangedInOneReport, rowsThisReport);
             }
             lastProgress = status.progress();
         } else if (counting && !done && status.progress() >= 0.95) {
@@ -492,7 +493,6 @@ std::pair<ReportCounts, ReportTimes> progressReports(bool showTab, int uploadMiB
             for (QQuickItem *row : tab.rowsOnScreen())
                 counts.rowsMade += !rowsBefore.contains(row);
         }
-        rowsThisReport = 0;
     });
 
     // The waiting tasks name no Space on the service, so each fails at once when its turn comes.
@@ -514,6 +514,7 @@ std::pair<ReportCounts, ReportTimes> progressReports(bool showTab, int uploadMiB
         frameDrawn = false;
         const qint64 start = monotonicNs();
         model->setValues(tasks);
+        model->flush();
         times.modelUpdate.append(monotonicNs() - start);
         if (tab.window()) {
             const QDeadlineTimer frameDeadline(2000);
@@ -529,7 +530,7 @@ void printReports(const char *title, const ReportCounts &c, const ReportTimes &t
 {
     std::printf("  %s\n", title);
     if (c.reports > 0) {
-        std::printf("    upload: %d progress reports; rows changed per report %.2f on average, %d at most; "
+        std::printf("    upload: %d model updates; rows changed per update %.2f on average, %d at most; "
                     "rows inserted or removed %d; row delegates made %d, destroyed %d\n",
                     c.reports, double(c.rowsChanged) / c.reports, c.maxRowsChangedInOneReport,
                     c.rowsInsertedOrRemoved, c.rowsMade, c.rowsDestroyed);

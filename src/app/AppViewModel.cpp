@@ -7,6 +7,7 @@
 #include "platform/Formatters.h"
 #include "platform/LocalFiles.h"
 #include "platform/MainThreadTask.h"
+#include "platform/OncePerFrame.h"
 #include "platform/Preferences.h"
 #include "platform/RawValueTable.h"
 #include "platform/Saturating.h"
@@ -79,8 +80,12 @@ AppViewModel::AppViewModel(const Environment &environment, QObject *parent) : QO
     for (QObject *service : {static_cast<QObject *>(m_storageService), static_cast<QObject *>(m_uploadQueue),
                              static_cast<QObject *>(m_updaterService), static_cast<QObject *>(m_syncService)})
         relayChanges(service);
-    connect(m_storageService, &CloudStorageService::totalUsedBytesChanged, this, &AppViewModel::quotaChanged);
-    connect(m_storageService, &CloudStorageService::limitBytesChanged, this, &AppViewModel::quotaChanged);
+    // A sync moves the used bytes with every file; the quota texts are drawn anew once a frame, not once
+    // a file. They read the service, so they are never behind when read.
+    auto *quotaFrame = new OncePerFrame([this] { emit quotaChanged(); }, this);
+    connect(m_storageService, &CloudStorageService::totalUsedBytesChanged, quotaFrame,
+            &OncePerFrame::request);
+    connect(m_storageService, &CloudStorageService::limitBytesChanged, quotaFrame, &OncePerFrame::request);
 
     // One tick for every relative text: the rows keep their values, only those roles read anew.
     m_relativeTextTimer = new QTimer(this);

@@ -1,8 +1,11 @@
 #include "ValueListModel.h"
 
+#include "platform/OncePerFrame.h"
+
 #include <QMetaProperty>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int ModelDataRole = Qt::UserRole;
@@ -10,7 +13,13 @@ constexpr int FirstPropertyRole = Qt::UserRole + 1;
 } // namespace
 
 ValueListModel::ValueListModel(const QMetaObject *gadget, QObject *parent)
-    : QAbstractListModel(parent), m_gadget(gadget)
+    : QAbstractListModel(parent), m_gadget(gadget),
+      m_frame(new OncePerFrame(
+          [this] {
+              if (std::optional<QList<Entry>> entries = std::exchange(m_pending, std::nullopt))
+                  apply(std::move(*entries));
+          },
+          this))
 {
 }
 
@@ -41,6 +50,10 @@ int ValueListModel::roleOf(const QByteArray &name) const
 
 void ValueListModel::announceRole(const QByteArray &name, const QString &id)
 {
+    // A row on its way out has nothing more to say; one on its way in is read whole when it arrives.
+    if (m_pending && std::none_of(m_pending->cbegin(), m_pending->cend(),
+                                  [&id](const Entry &entry) { return entry.id == id; }))
+        return;
     const int role = roleOf(name);
     const int row = indexOf(id);
     if (role >= 0 && row >= 0)
@@ -100,61 +113,120 @@ int ValueListModel::indexOf(const QString &id) const
     return -1;
 }
 
+void ValueListModel::setEntries(QList<Entry> entries)
+{
+    m_pending = std::move(entries);
+    m_frame->request();
+}
+
+void ValueListModel::prependEntry(Entry entry)
+{
+    if (!m_pending)
+        m_pending = m_entries;
+    m_pending->prepend(std::move(entry));
+    m_frame->request();
+}
+
+void ValueListModel::flush()
+{
+    m_frame->runNow();
+}
+
+void ValueListModel::reset(QList<Entry> entries, QSet<QString> ids)
+{
+    const int oldCount = count();
+    beginResetModel();
+    m_entries = std::move(entries);
+    m_ids = std::move(ids);
+    endResetModel();
+    if (count() != oldCount)
+        emit countChanged();
+}
+
 void ValueListModel::apply(QList<Entry> entries)
 {
     const int oldCount = count();
-
-    QSet<QString> newIds;
-    newIds.reserve(entries.size());
-    for (const Entry &entry : entries)
-        newIds.insert(entry.id);
-    const QSet<QString> oldIds = m_ids;
-
+    const auto idsOf = [](const QList<Entry> &list, qsizetype first, qsizetype end) {
+        QSet<QString> ids;
+        ids.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i)
+            ids.insert(list.at(i).id);
+        return ids;
+    };
     // A repeated id cannot say which row is which; such a list is shown as a whole new one.
-    if (newIds.size() != entries.size() || oldIds.size() != m_entries.size()) {
-        beginResetModel();
-        m_entries = std::move(entries);
-        m_ids = std::move(newIds);
-        endResetModel();
-        if (count() != oldCount)
-            emit countChanged();
+    if (m_ids.size() != m_entries.size()) {
+        QSet<QString> ids = idsOf(entries, 0, entries.size());
+        reset(std::move(entries), std::move(ids));
+        return;
+    }
+
+    // Rows equal at either end are left alone, so the diff below costs what changed, not the whole list
+    // (values put in front leave nothing else to look at). Values the model handed on share their data,
+    // which spares comparing them field by field.
+    const auto same = [](const Entry &a, const Entry &b) {
+        return a.id == b.id && (a.value.constData() == b.value.constData() || a.value == b.value);
+    };
+    const qsizetype shorter = std::min(m_entries.size(), entries.size());
+    qsizetype front = 0;
+    while (front < shorter && same(m_entries.at(front), entries.at(front)))
+        ++front;
+    qsizetype back = 0;
+    while (back < shorter - front &&
+           same(m_entries.at(m_entries.size() - 1 - back), entries.at(entries.size() - 1 - back)))
+        ++back;
+    qsizetype oldEnd = m_entries.size() - back;
+    const qsizetype newEnd = entries.size() - back;
+
+    // The ids between the ends; the rows at the ends keep theirs.
+    const QSet<QString> oldIds = idsOf(m_entries, front, oldEnd);
+    const QSet<QString> newIds = idsOf(entries, front, newEnd);
+    bool repeated = newIds.size() != newEnd - front;
+    for (auto id = newIds.cbegin(); !repeated && id != newIds.cend(); ++id)
+        repeated = m_ids.contains(*id) && !oldIds.contains(*id);
+    if (repeated) {
+        QSet<QString> ids = idsOf(entries, 0, entries.size());
+        reset(std::move(entries), std::move(ids));
         return;
     }
 
     // Removals, from the end so the rows still to visit keep their numbers; one signal per run of rows.
-    for (qsizetype last = m_entries.size() - 1; last >= 0;) {
+    for (qsizetype last = oldEnd - 1; last >= front;) {
         if (newIds.contains(m_entries.at(last).id)) {
             --last;
             continue;
         }
         qsizetype first = last;
-        while (first > 0 && !newIds.contains(m_entries.at(first - 1).id))
+        while (first > front && !newIds.contains(m_entries.at(first - 1).id))
             --first;
         beginRemoveRows(QModelIndex(), int(first), int(last));
         m_entries.remove(first, last - first + 1);
         endRemoveRows();
+        oldEnd -= last - first + 1;
         last = first - 1;
     }
 
     // The remaining rows are in their old relative order; bring each new row into place, front to back.
-    for (qsizetype row = 0; row < entries.size();) {
+    for (qsizetype row = front; row < newEnd;) {
         const QString &id = entries.at(row).id;
-        if (row < m_entries.size() && m_entries.at(row).id == id) {
+        if (row < oldEnd && m_entries.at(row).id == id) {
             ++row;
             continue;
         }
         if (!oldIds.contains(id)) {
             qsizetype last = row;
-            while (last + 1 < entries.size() && !oldIds.contains(entries.at(last + 1).id))
+            while (last + 1 < newEnd && !oldIds.contains(entries.at(last + 1).id))
                 ++last;
+            const qsizetype inserted = last - row + 1;
             beginInsertRows(QModelIndex(), int(row), int(last));
-            for (qsizetype i = row; i <= last; ++i)
-                m_entries.insert(i, entries.at(i));
+            // One shift of the rows behind for the whole run, not one per row.
+            m_entries.insert(row, inserted, Entry{});
+            std::copy(entries.cbegin() + row, entries.cbegin() + last + 1, m_entries.begin() + row);
             endInsertRows();
+            oldEnd += inserted;
             row = last + 1;
             continue;
         }
-        const auto found = std::find_if(m_entries.cbegin() + row + 1, m_entries.cend(),
+        const auto found = std::find_if(m_entries.cbegin() + row + 1, m_entries.cbegin() + oldEnd,
                                         [&id](const Entry &entry) { return entry.id == id; });
         const qsizetype from = found - m_entries.cbegin();
         beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(row));
@@ -164,39 +236,22 @@ void ValueListModel::apply(QList<Entry> entries)
     }
 
     // Values compare with the type's operator== (QMetaType finds it); a type without one counts as changed.
-    for (qsizetype first = 0; first < entries.size();) {
-        if (m_entries.at(first).value == entries.at(first).value) {
+    for (qsizetype first = front; first < newEnd;) {
+        if (same(m_entries.at(first), entries.at(first))) {
             ++first;
             continue;
         }
         qsizetype last = first;
-        while (last + 1 < entries.size() && m_entries.at(last + 1).value != entries.at(last + 1).value)
+        while (last + 1 < newEnd && !same(m_entries.at(last + 1), entries.at(last + 1)))
             ++last;
         for (qsizetype row = first; row <= last; ++row)
             m_entries[row].value = entries.at(row).value;
         emit dataChanged(index(int(first)), index(int(last)));
         first = last + 1;
     }
-    m_ids = std::move(newIds);
+    m_ids.subtract(oldIds);
+    m_ids.unite(newIds);
 
     if (count() != oldCount)
         emit countChanged();
-}
-
-void ValueListModel::prependEntry(Entry entry)
-{
-    // A new, unique id makes the diff a single insertion at the top; anything else takes the whole diff.
-    if (m_ids.size() != m_entries.size() || m_ids.contains(entry.id)) {
-        QList<Entry> entries;
-        entries.reserve(m_entries.size() + 1);
-        entries.append(std::move(entry));
-        entries.append(m_entries);
-        apply(std::move(entries));
-        return;
-    }
-    beginInsertRows(QModelIndex(), 0, 0);
-    m_ids.insert(entry.id);
-    m_entries.prepend(std::move(entry));
-    endInsertRows();
-    emit countChanged();
 }

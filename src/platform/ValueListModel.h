@@ -7,10 +7,18 @@
 #include <QSet>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
-// Shows a QList of Q_GADGET values (each with a QString `id` member) to QML. Every update is diffed by
-// id into row removals, moves and insertions plus dataChanged for rows whose value changed, so a view
+class OncePerFrame;
+
+// Shows a QList of Q_GADGET values (each with a QString `id` member) to QML. Updates are diffed by id
+// into row removals, moves and insertions plus dataChanged for rows whose value changed, so a view
 // repaints only what changed (a progress tick touches one row).
+//
+// The owner's list is the truth and changes at once; the rows follow at most once per frame, when the
+// latest list given is diffed against what the views hold. A burst of changes thus costs the views one
+// layout and one frame, and only the rows that end up visible are made. The rows, count(), get() and
+// indexOf() are what the views hold.
 //
 // Roles: one per property of the gadget, named like the property, plus "modelData" for the whole value,
 // plus the computed roles its owner adds for what the value alone does not hold.
@@ -42,15 +50,18 @@ public:
         entries.reserve(values.size());
         for (const T &value : values)
             entries.append(Entry{value.id, QVariant::fromValue(value)});
-        apply(std::move(entries));
+        setEntries(std::move(entries));
     }
 
-    // The same as setValues with `value` put in front of the current values, without the diff over the
-    // whole list that setValues would do.
+    // The same as setValues with `value` put in front of the last values given, without building the
+    // whole list anew.
     template <typename T> void prepend(const T &value)
     {
         prependEntry(Entry{value.id, QVariant::fromValue(value)});
     }
+
+    // Brings the rows up to the last values given now instead of at the next frame.
+    void flush();
 
     int count() const { return int(m_entries.size()); }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -73,12 +84,16 @@ private:
         QByteArray name;
         RoleFunction compute;
     };
-    void apply(QList<Entry> entries);
-    int roleOf(const QByteArray &name) const;
+    void setEntries(QList<Entry> entries);
     void prependEntry(Entry entry);
+    void apply(QList<Entry> entries);
+    void reset(QList<Entry> entries, QSet<QString> ids);
+    int roleOf(const QByteArray &name) const;
 
     const QMetaObject *m_gadget;
     QList<ComputedRole> m_computedRoles;
     QList<Entry> m_entries;
-    QSet<QString> m_ids; // fewer than the entries when an id repeats
+    QSet<QString> m_ids;                   // fewer than the entries when an id repeats
+    std::optional<QList<Entry>> m_pending; // the values given since the rows last followed
+    OncePerFrame *m_frame;
 };

@@ -6,9 +6,11 @@
 #include "cloud/CloudFixture.h"
 #include "platform/Preferences.h"
 #include "platform/TokenSource.h"
+#include "platform/ValueListModel.h"
 #include "support/LoopbackService.h"
 #include "support/TestFiles.h"
 #include "transfer/FolderSyncService.h"
+#include "transfer/UploadQueueViewModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +47,16 @@ struct AppFixture {
     }
 
     ~AppFixture() { settleUpdateChecks(); }
+
+    // The list models follow their services once per frame; this brings them up to date now, so a view
+    // shown (or grabbed) next holds what the services hold.
+    void showListsNow()
+    {
+        for (ValueListModel *model :
+             {app->storageService()->spacesModel(), app->storageService()->filesModel(),
+              app->syncService()->jobsModel(), app->uploadQueue()->tasksModel()})
+            model->flush();
+    }
 
     int spaceLoads() const { return int(server.requests("GET", "/api/desktop/space").size()); }
 

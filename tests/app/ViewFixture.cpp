@@ -72,6 +72,7 @@ QStringList ViewFixture::takeQmlWarnings()
 
 bool ViewFixture::show(const QString &viewName, QSize size, const QVariantMap &properties)
 {
+    showListsNow();
     if (host.show(viewName, size, properties))
         return true;
     qWarning().noquote() << "Cannot show" << viewName << ":" << host.errorString();
@@ -80,6 +81,7 @@ bool ViewFixture::show(const QString &viewName, QSize size, const QVariantMap &p
 
 bool ViewFixture::show(const QUrl &url, QSize size, const QVariantMap &properties)
 {
+    showListsNow();
     if (host.show(url, size, properties))
         return true;
     qWarning().noquote() << "Cannot show" << url.toString() << ":" << host.errorString();

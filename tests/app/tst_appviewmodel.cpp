@@ -200,7 +200,7 @@ private slots:
         const auto role = [](ValueListModel *model, const char *name) {
             return model->roleNames().key(name);
         };
-        QCOMPARE(tasks->index(0).data(role(tasks, "formattedSize")).toString(), "5 bytes");
+        QTRY_COMPARE(tasks->index(0).data(role(tasks, "formattedSize")).toString(), "5 bytes");
         QCOMPARE(files->index(0).data(role(files, "expiryText")).toString(), "Permanent");
         // The text reads the clock, which may tick between two readings.
         const QString before = f.app->syncService()->jobs().first().lastSyncDisplay();
@@ -276,7 +276,7 @@ private slots:
         f.tokens.setToken(f.server.token());
         QTRY_VERIFY(f.app->quotaLimitBytes() || f.app->storageService()->lastError());
         if (limit)
-            QVERIFY(!quotaChanged.isEmpty());
+            QTRY_VERIFY(!quotaChanged.isEmpty());
         QCOMPARE(f.app->quotaFraction(), fraction);
         QCOMPARE(f.app->quotaText(), text);
     }

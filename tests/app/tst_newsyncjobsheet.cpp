@@ -3,6 +3,7 @@
 #include "app/AccessibleTree.h"
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
+#include "platform/ValueListModel.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/SyncFixture.h"
 
@@ -18,7 +19,7 @@ class TestNewSyncJobSheet : public QObject {
             return false;
         // Some tests open it on an account without Spaces, so the wait may end empty-handed.
         [[maybe_unused]] const bool spacesLoaded =
-            QTest::qWaitFor([&f] { return !f.app->storageService()->spaces().isEmpty(); }, 2000);
+            QTest::qWaitFor([&f] { return f.app->storageService()->spacesModel()->count() > 0; }, 2000);
         if (!f.click(f.item("addSyncFolderButton")))
             return false;
         return QTest::qWaitFor([&f] { return f.property("newSyncJobSheet", "opened").toBool(); });

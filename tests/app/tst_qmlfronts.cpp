@@ -2,6 +2,7 @@
 // every action returning at once and landing in the services.
 #include "app/ViewFixture.h"
 #include "cloud/CloudStorageService.h"
+#include "platform/ValueListModel.h"
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
@@ -24,11 +25,11 @@ private slots:
         const QString archive = f.server.spaces().at(1).id;
         f.server.addFile(archive, "old.txt", "12345");
         QVERIFY(shows(f));
-        QTRY_COMPARE(f.app->storageService()->spaces().size(), 2);
+        QTRY_COMPARE(f.app->storageService()->spacesModel()->count(), 2); // the rows a view holds
 
         f.evaluate("appVM.selectSpace(appVM.storageService.spacesModel.get(1))");
         QCOMPARE(f.app->storageService()->currentSpace()->id, archive);
-        QTRY_COMPARE(f.app->storageService()->files().size(), 1);
+        QTRY_COMPARE(f.app->storageService()->filesModel()->count(), 1);
 
         f.evaluate("appVM.deleteFile(appVM.storageService.filesModel.get(0))");
         QVERIFY(f.server.requests("DELETE", "/api/desktop/files").isEmpty()); // started later, not inline
@@ -96,6 +97,7 @@ private slots:
         QCOMPARE(job.frequency, SyncFrequency::hourly);
         QCOMPARE(job.targetSpaceId, f.space);
         QTRY_COMPARE(f.app->syncService()->statusFor(job.id).kind(), SyncStatus::Kind::success);
+        QTRY_COMPARE(f.app->syncService()->jobsModel()->count(), 1); // the rows a view holds
         QVERIFY(f.evaluate(
                      "appVM.syncService.jobsModel.get(0).frequency === SyncFrequencies.SyncFrequency.hourly")
                     .toBool());
@@ -129,8 +131,8 @@ private slots:
         f.server.setFault("PUT", "/upload", tolvotest::Fault{403, "Denied", "text/plain", 0, false, 1});
         f.app->startTakeoverUpload({f.file("a.txt")}, f.space, FileExpiryOption::never);
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::failed);
-        QVERIFY(f.evaluate("appVM.uploadQueue.tasksModel.get(0).status.kind === UploadStatus.Kind.failed")
-                    .toBool());
+        QTRY_VERIFY(f.evaluate("appVM.uploadQueue.tasksModel.get(0).status.kind === UploadStatus.Kind.failed")
+                        .toBool());
 
         f.evaluate("appVM.retryUpload(appVM.uploadQueue.tasksModel.get(0).id)");
         QTRY_COMPARE(f.app->uploadQueue()->tasks().first().status.kind(), UploadStatus::Kind::completed);

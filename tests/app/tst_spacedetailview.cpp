@@ -232,7 +232,7 @@ private slots:
     }
 
     // Copy Link and the menu's Copy Share Link put the share link on the clipboard; Delete File, from
-    // the button or the menu, deletes at once, one request each.
+    // the button or the menu, deletes at once, one request each. The menu is made when first opened.
     void copiesAndDeletesFromTheRowAndItsMenu()
     {
         ViewFixture f;
@@ -246,6 +246,10 @@ private slots:
         QVERIFY(f.click(partOf(itemsInOrder(f.root(), "fileRow").at(0), "copyLinkButton")));
         QCOMPARE(clipboard->text(), files.at(0).share_url);
 
+        // No row holds a menu before it is opened: a sync into the Space on screen makes rows by the
+        // thousand, and a popup each would cost more than the row.
+        for (QQuickItem *row : itemsInOrder(f.root(), "fileRow"))
+            QVERIFY(!objectOf(row, "fileContextMenu"));
         QQuickItem *secondRow = itemsInOrder(f.root(), "fileRow").at(1);
         QVERIFY(f.rightClick(secondRow));
         QObject *menu = objectOf(secondRow, "fileContextMenu");

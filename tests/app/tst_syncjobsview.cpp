@@ -194,7 +194,7 @@ private slots:
     {
         ViewFixture f;
         f.storeSyncJobs({job(f, 1, folderWith(f, "Work", {"a.txt", "b.txt"})),
-                      job(f, 2, f.dir.filePath("Elsewhere"), false)});
+                         job(f, 2, f.dir.filePath("Elsewhere"), false)});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         f.slowUploads(300);
         // The run touches its own row only.
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(otherJob.count(), 0);
     }
 
-    // Deleting a running job takes its row away at once; the run goes on to its end.
+    // Deleting a running job takes its row away (within a frame); the run goes on to its end.
     void deletingARunningJob()
     {
         ViewFixture f;
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(f.click(inRow(f, "job-1", "syncNowButton")));
         QTRY_COMPARE(rowText(f, "job-1", "syncCurrentFile"), "a.txt");
         QVERIFY(f.click(inRow(f, "job-1", "deleteButton")));
-        QCOMPARE(f.property("jobsList", "count").toInt(), 0);
+        QTRY_COMPARE(f.property("jobsList", "count").toInt(), 0);
         QVERIFY(f.item("emptyState")->isVisible());
         QTRY_VERIFY(!f.item(row("job-1")));
         QVERIFY(!f.item("syncAllButton")->isVisible());
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(f.click(inRow(f, "job-1", "enableSwitch")));
         QVERIFY(sync->jobs().at(0).isEnabled);
         QVERIFY(inRow(f, "job-1", "enableSwitch")->property("checked").toBool());
-        QVERIFY(inRow(f, "job-1", "syncNowButton")->isEnabled());
+        QTRY_VERIFY(inRow(f, "job-1", "syncNowButton")->isEnabled());
         QTRY_VERIFY(inRow(f, "job-1", "successStatus")->isVisible());
         QCOMPARE(f.server.files(f.space).size(), 1);
         QVERIFY(sync->timer("job-1"));

@@ -174,6 +174,7 @@ private slots:
         QList<UploadTask> tasks = f.app->uploadQueue()->tasks();
         tasks.first().status = UploadStatus::uploading(progress);
         f.app->uploadQueue()->tasksModel()->setValues(tasks);
+        f.app->uploadQueue()->tasksModel()->flush();
 
         QQuickItem *bar = nullptr;
         QTRY_VERIFY((bar = partOf(row(f, "a.txt"), "statusProgress")));
@@ -187,7 +188,7 @@ private slots:
         QCOMPARE(right == accent, rightFilled);
     }
 
-    // Each progress report changes its own row in the model and moves that row's bar; no row is made or
+    // Progress reports change their own row in the model and move that row's bar; no row is made or
     // destroyed while the upload runs.
     void progressReportsUpdateTheirRowInPlace()
     {
@@ -204,24 +205,21 @@ private slots:
         int destroyed = 0;
         for (QQuickItem *item : rows)
             connect(item, &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+        // The model follows the queue once per frame; every update it makes while the second upload
+        // runs changes that row alone, and the row's bar shows what the model holds.
         QList<int> rowsPerChange;
-        int changed = 0;
-        connect(queue->tasksModel(), &QAbstractItemModel::dataChanged, this,
-                [&changed](const QModelIndex &top, const QModelIndex &bottom) {
-                    changed += bottom.row() - top.row() + 1;
-                });
         int reports = 0;
-        connect(queue, &UploadQueueViewModel::tasksChanged, this, [&] {
-            const UploadStatus status = queue->tasks().at(1).status;
-            if (status.kind() == UploadStatus::Kind::uploading && status.progress() > 0.02 &&
-                status.progress() < 0.95) {
-                ++reports;
-                rowsPerChange.append(changed);
-                QCOMPARE(partOf(rows.at(1), "statusProgress")->property("value").toDouble(),
-                         status.progress());
-            }
-            changed = 0;
-        });
+        connect(queue->tasksModel(), &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &top, const QModelIndex &bottom) {
+                    const UploadStatus status = queue->tasksModel()->get(1).value<UploadTask>().status;
+                    if (top.row() > 1 || bottom.row() < 1 || status.kind() != UploadStatus::Kind::uploading ||
+                        status.progress() <= 0.02 || status.progress() >= 0.95)
+                        return;
+                    ++reports;
+                    rowsPerChange.append(bottom.row() - top.row() + 1);
+                    QCOMPARE(partOf(rows.at(1), "statusProgress")->property("value").toDouble(),
+                             status.progress());
+                });
         QTRY_VERIFY_WITH_TIMEOUT(partOf(row(f, "last.txt"), "copyLinkButton"), 20000);
         QVERIFY(reports > 0);
         QCOMPARE(rowsPerChange, QList<int>(reports, 1));

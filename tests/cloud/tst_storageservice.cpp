@@ -63,8 +63,9 @@ private slots:
         QVERIFY(file.is_permanent);
         QCOMPARE(file.expires_at, std::nullopt);
         QVERIFY(file.download_url);
-        QCOMPARE(f.service.spacesModel()->rowCount(), 2);
-        QCOMPARE(f.service.filesModel()->rowCount(), 1);
+        // The models' rows follow the lists once per frame.
+        QTRY_COMPARE(f.service.spacesModel()->rowCount(), 2);
+        QTRY_COMPARE(f.service.filesModel()->rowCount(), 1);
     }
 
     void withoutTokenTheStateIsClearedSilently()

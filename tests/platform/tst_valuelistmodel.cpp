@@ -34,6 +34,40 @@ int roleOf(const QAbstractItemModel &model, const QByteArray &name)
     return model.roleNames().key(name, -1);
 }
 
+QList<Item> shownItems(const ValueListModel &model)
+{
+    QList<Item> shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.append(model.get(row).value<Item>());
+    return shown;
+}
+
+// What a model tells its views, in order: "insert 0-2", "change 1-1", "count", ...
+class SignalLog : public QObject {
+public:
+    explicit SignalLog(ValueListModel *model)
+    {
+        const auto rows = [this](const char *what) {
+            return [this, what](const QModelIndex &, int first, int last) {
+                entries << QStringLiteral("%1 %2-%3").arg(what).arg(first).arg(last);
+            };
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, rows("insert"));
+        connect(model, &QAbstractItemModel::rowsRemoved, this, rows("remove"));
+        connect(model, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex &, int first, int, const QModelIndex &, int to) {
+                    entries << QStringLiteral("move %1 to %2").arg(first).arg(to);
+                });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &top, const QModelIndex &bottom) {
+                    entries << QStringLiteral("change %1-%2").arg(top.row()).arg(bottom.row());
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { entries << "reset"; });
+        connect(model, &ValueListModel::countChanged, this, [this] { entries << "count"; });
+    }
+    QStringList entries;
+};
+
 } // namespace
 
 class TestValueListModel : public QObject {
@@ -44,6 +78,7 @@ private slots:
     {
         ValueListModel model(&Item::staticMetaObject);
         model.setValues(items("a:7"));
+        model.flush();
         const QModelIndex index = model.index(0);
         QCOMPARE(model.data(index, roleOf(model, "id")), QVariant("a"));
         QCOMPARE(model.data(index, roleOf(model, "progress")), QVariant(7));
@@ -96,6 +131,7 @@ private slots:
         ValueListModel model(&Item::staticMetaObject);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setValues(oldItems);
+        model.flush();
 
         QList<QPersistentModelIndex> persistent;
         for (int row = 0; row < model.rowCount(); ++row)
@@ -104,6 +140,7 @@ private slots:
         QSignalSpy counts(&model, &ValueListModel::countChanged);
 
         model.setValues(newItems);
+        model.flush();
 
         QCOMPARE(model.rowCount(), newItems.size());
         QCOMPARE(model.count(), newItems.size());
@@ -138,6 +175,7 @@ private slots:
     {
         ValueListModel model(&Item::staticMetaObject);
         model.setValues(items("a b:10 c"));
+        model.flush();
 
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -152,6 +190,7 @@ private slots:
         };
 
         model.setValues(items("a b:11 c"));
+        model.flush();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(1));
         QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(1));
@@ -159,6 +198,7 @@ private slots:
 
         changed.clear();
         model.setValues(items("a b:11 c"));
+        model.flush();
         QCOMPARE(changed.size(), 0);
         QVERIFY(noStructuralSignal());
     }
@@ -172,6 +212,7 @@ private slots:
         model.addRole<Item>("boosted", [&bonus](const Item &item) { return item.progress + bonus; });
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setValues(items("a:1 b:2 c:3"));
+        model.flush();
         const int boosted = roleOf(model, "boosted");
         QVERIFY(boosted >= 0);
         QVERIFY(roleOf(model, "progress") >= 0 && roleOf(model, "progress") != boosted);
@@ -200,6 +241,7 @@ private slots:
         model.announceRole("unknown");
         QVERIFY(changed.isEmpty());
         model.setValues(QList<Item>());
+        model.flush();
         model.announceRole("boosted");
         QVERIFY(changed.isEmpty());
     }
@@ -209,6 +251,7 @@ private slots:
     {
         ValueListModel model(&Item::staticMetaObject);
         model.setValues(items("a:1 b:2 c:1"));
+        model.flush();
         ValueListFilter filter;
         QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy counts(&filter, &ValueListFilter::countChanged);
@@ -225,6 +268,7 @@ private slots:
         QVERIFY(!counts.isEmpty());
 
         model.setValues(items("d:1 a:1 b:1 c:2")); // insertion, a row changing in, one changing out
+        model.flush();
         QCOMPARE(ids(), "d a b");
         counts.clear();
         filter.setValue(2);
@@ -233,6 +277,56 @@ private slots:
         QVERIFY(!filter.index(1, 0).isValid());
         filter.setRoleName("nothing");
         QCOMPARE(filter.count(), 0);
+    }
+
+    void burst_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("changes"); // "+x" puts x in front; anything else is a whole list
+        QTest::addColumn<QString>("after");
+        QTest::newRow("values put in front") << "a" << QStringList{"+b", "+c", "+d"} << "d c b a";
+        QTest::newRow("in front of a whole list") << "a b" << QStringList{"b a:1", "+c"} << "c b a:1";
+        QTest::newRow("front, change, front") << "a b" << QStringList{"+c", "c a b:3", "+d"} << "d c a b:3";
+        QTest::newRow("gone and back") << "a b c" << QStringList{"a c", "a b c"} << "a b c";
+        QTest::newRow("moved and changed")
+            << "a b c d" << QStringList{"d a b c", "d a b:1 c", "+e"} << "e d a b:1 c";
+        QTest::newRow("repeated id put in front") << "a b" << QStringList{"+c", "+a"} << "a c a b";
+    }
+    // A burst of changes leaves the rows as the views hold them until the frame ends, then brings them
+    // to the last values given in one diff: the rows and signals that list alone would give, nothing for
+    // a change undone within the frame.
+    void burst()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, after);
+
+        ValueListModel reference(&Item::staticMetaObject);
+        reference.setValues(items(before));
+        reference.flush();
+        SignalLog expected(&reference);
+        reference.setValues(items(after));
+        reference.flush();
+
+        ValueListModel model(&Item::staticMetaObject);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setValues(items(before));
+        model.flush();
+        SignalLog log(&model);
+        for (const QString &change : std::as_const(changes)) {
+            if (change.startsWith(u'+'))
+                model.prepend(items(change.mid(1)).first());
+            else
+                model.setValues(items(change));
+        }
+        QCOMPARE(shownItems(model), items(before));
+        QCOMPARE(log.entries, QStringList());
+
+        // The frame ends on its own; flush() then finds nothing left for a list that did change.
+        QTRY_COMPARE(shownItems(model), items(after));
+        model.flush();
+        QCOMPARE(shownItems(model), items(after));
+        QCOMPARE(log.entries, expected.entries);
     }
 
     void prepend_data()
@@ -256,11 +350,11 @@ private slots:
         const auto record = [&](bool viaPrepend) {
             ValueListModel model(&Item::staticMetaObject);
             QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-            for (const QString &list : lists)
+            for (const QString &list : lists) {
                 model.setValues(items(list));
-            QList<Item> shown;
-            for (int row = 0; row < model.rowCount(); ++row)
-                shown.append(model.get(row).value<Item>());
+                model.flush();
+            }
+            QList<Item> shown = shownItems(model);
 
             QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
             QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -268,13 +362,13 @@ private slots:
             QSignalSpy count(&model, &ValueListModel::countChanged);
             if (viaPrepend) {
                 model.prepend(item);
+                model.flush();
             } else {
                 shown.prepend(item);
                 model.setValues(shown);
+                model.flush();
             }
-            shown.clear();
-            for (int row = 0; row < model.rowCount(); ++row)
-                shown.append(model.get(row).value<Item>());
+            shown = shownItems(model);
             QList<QVariant> insertedRows;
             for (const QList<QVariant> &args : std::as_const(inserted))
                 insertedRows << args.at(1) << args.at(2);

@@ -62,6 +62,7 @@ private slots:
         QCOMPARE(job.targetSpaceName, "Backup");
         QVERIFY(job.isEnabled);
         QVERIFY(!job.lastSyncTimestamp);
+        f.sync.jobsModel()->flush(); // its rows follow the list once per frame
         QCOMPARE(f.sync.jobsModel()->count(), 1);
 
         const QJsonArray stored = f.storedJobs();
@@ -340,6 +341,7 @@ private slots:
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const int statusRole = model->roleNames().key("status");
         const auto statusAt = [&](int row) { return model->index(row).data(statusRole).value<SyncStatus>(); };
+        QTRY_COMPARE(model->count(), 2);
         QCOMPARE(statusAt(1), SyncStatus::idle());
 
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);

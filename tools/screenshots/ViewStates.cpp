@@ -149,10 +149,12 @@ bool showState(const ViewState &state, AppFixture &fixture, ViewHost &host, cons
         seedFiles(fixture, texts);
     Scene scene{fixture, host, texts};
     const QVariantMap properties = state.setup ? state.setup(scene) : QVariantMap();
+    fixture.showListsNow();
     if (!host.show(state.view, state.size, properties))
         return false;
     if (state.interact)
         state.interact(scene);
     settleNetwork();
+    fixture.showListsNow();
     return true;
 }

@@ -25,15 +25,17 @@ ListRow {
     accessibleName: name
     verticalPadding: 8
 
-    function copyShareLink() {
-        ViewSupport.copy(share_url)
-    }
-
     function deleteFile() {
         appVM.deleteFile(modelData)
     }
 
-    onContextMenuRequested: (x, y) => contextMenu.popup(root, x, y)
+    // The context menu, made when the row first opens it.
+    function contextMenu() {
+        menuHolder.active = true
+        return menuHolder.item.menu
+    }
+
+    onContextMenuRequested: (x, y) => contextMenu().popup(root, x, y)
 
     RowLayout {
         width: parent.width
@@ -97,7 +99,7 @@ ListRow {
             controlSize: TolvoButton.Small
             fontSize: TolvoTheme.captionSize
             help: "Copy Direct Share URL"
-            onClicked: root.copyShareLink()
+            onClicked: ViewSupport.copy(root.share_url)
         }
         TolvoButton {
             objectName: "downloadButton"
@@ -119,21 +121,10 @@ ListRow {
         }
     }
 
-    TolvoMenu {
-        id: contextMenu
-        objectName: "fileContextMenu"
-
-        TolvoMenuItem {
-            objectName: "copyShareLinkItem"
-            text: "Copy Share Link"
-            onTriggered: root.copyShareLink()
-        }
-        TolvoMenuSeparator {}
-        TolvoMenuItem {
-            objectName: "deleteFileItem"
-            text: "Delete File"
-            destructive: true
-            onTriggered: root.deleteFile()
-        }
+    ViewLoader {
+        id: menuHolder
+        active: false
+        view: "FileRowMenu"
+        properties: ({ appVM: root.appVM, file: Qt.binding(() => root.modelData) })
     }
 }
