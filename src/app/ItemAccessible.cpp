@@ -49,7 +49,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = m_quick->state();
-        if (m_item && !m_item->isEnabled()) {
+        if (!ItemAccessible::stockReportsDisabled && m_item && !m_item->isEnabled()) {
             state.disabled = true;
             state.focusable = false;
         }

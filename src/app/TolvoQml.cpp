@@ -95,9 +95,14 @@ QUrl viewSource(const QString &typeName)
 
 void loadView(QQmlComponent &component, const QString &typeName)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    component.loadFromModule(u"TolvoCloud", typeName);
+#else
+    // Remove when Qt 6.5 (QQmlComponent::loadFromModule) is the oldest supported version.
     // Qt 6.4 cannot load a module's type by name; its file, found by name, is the same type. A name that is
     // not the module's has no file, which leaves the component in its error state.
     component.loadUrl(viewSource(typeName));
+#endif
 }
 
 void prepareEngine(QQmlEngine &engine)
@@ -110,7 +115,10 @@ void prepareEngine(QQmlEngine &engine)
     }();
     Q_UNUSED(styled);
     ItemAccessible::install();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Remove when Qt 6.5 is the oldest supported version: from 6.5 on qrc:/qt/qml is a default import path.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+#endif
     // Stateless, so one serves every engine, from any thread, for the whole run.
     static LocalOnlyNetworkAccessFactory localOnly;
     engine.setNetworkAccessManagerFactory(&localOnly);

@@ -20,6 +20,7 @@ struct CloudSpace {
     Q_PROPERTY(bool is_public MEMBER is_public)
     // The FileExpiryOption as its number, to compare with FileExpiry.FileExpiryOption.never (Qt 6.4's
     // compiled bindings cannot read a value type's enum-typed property).
+    // Remove when the oldest supported Qt compiles bindings that read it as the enum (qmllint --compiler).
     Q_PROPERTY(int defaultExpiry READ defaultExpiryValue)
     Q_PROPERTY(QString defaultExpiryText READ defaultExpiryText)
     Q_PROPERTY(qint64 file_count MEMBER file_count)

@@ -18,6 +18,7 @@ struct UpdateCheckResult {
     Q_GADGET
     // The outcome as its number, to compare with UpdateCheckResult.Outcome.failed (Qt 6.4's compiled
     // bindings cannot read a value type's enum-typed property).
+    // Remove when the oldest supported Qt compiles bindings that read it as the enum (qmllint --compiler).
     Q_PROPERTY(int outcome READ outcomeValue)
     Q_PROPERTY(QString text MEMBER text)
     Q_PROPERTY(QString version MEMBER version)

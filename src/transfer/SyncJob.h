@@ -20,6 +20,7 @@ struct SyncJob {
     Q_PROPERTY(QString targetSpaceName MEMBER targetSpaceName)
     // The SyncFrequency as its number, to compare with SyncFrequencies.SyncFrequency.hourly (Qt 6.4's
     // compiled bindings cannot read a value type's enum-typed property).
+    // Remove when the oldest supported Qt compiles bindings that read it as the enum (qmllint --compiler).
     Q_PROPERTY(int frequency READ frequencyValue)
     Q_PROPERTY(QString frequencyText READ frequencyText)
     Q_PROPERTY(bool isEnabled MEMBER isEnabled)

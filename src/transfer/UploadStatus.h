@@ -17,6 +17,7 @@ class UploadStatus {
     Q_GADGET
     // The kind as its number, to compare with UploadStatus.Kind.failed (Qt 6.4's compiled
     // bindings cannot read a value type's enum-typed property).
+    // Remove when the oldest supported Qt compiles bindings that read it as the enum (qmllint --compiler).
     Q_PROPERTY(int kind READ kindValue)
     Q_PROPERTY(double progress READ progress)
     Q_PROPERTY(QString shareURL READ shareURL)

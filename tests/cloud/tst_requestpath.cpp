@@ -342,6 +342,7 @@ private slots:
         QFETCH(QString, message);
         CloudFixture f;
         // Not a type the service compresses: Qt 6.4 cuts brotli answers of just over 4 MiB down to 4 MiB.
+        // Removable now: the answers come through libcurl, and these rows pass as JSON answers too.
         Fault fault{status, body, "application/octet-stream"};
         fault.bulkBytes = bulkBytes;
         f.server.setFault("GET", "/api/desktop/space", fault);

@@ -34,6 +34,7 @@ Loader {
 
     // Each piece reaches the status and the form through its typed `view`: qmllint (Qt 6.4) cannot
     // resolve this file's ids inside a Component, but checks everything read through the property.
+    // Remove when the oldest supported Qt's qmllint resolves them there: then read `root` directly.
     Component {
         id: progressView
         LinearProgress {
