@@ -14,6 +14,7 @@
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -47,7 +48,9 @@ int main(int argc, char *argv[])
     view->resize(860, 580);
     window = std::move(view);
 #endif
-    QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [] {
+    // Like tolvocloud, it ends at its first frame when the clock variable says "exit".
+    const bool exitThere = qgetenv("TOLVOAPP_FIRST_FRAME_CLOCK") == "exit";
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, &app, [exitThere] {
         static bool reported = false;
         if (reported)
             return;
@@ -56,6 +59,8 @@ int main(int argc, char *argv[])
         clock_gettime(CLOCK_MONOTONIC, &now);
         std::printf("first-frame-ns %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
         std::fflush(stdout);
+        if (exitThere)
+            std::_Exit(0);
     });
     window->show();
     const int status = app.exec();

@@ -35,12 +35,23 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QHash>
+
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(TolvoCloudPlugin)
 
@@ -190,34 +201,181 @@ private:
     QString m_display;
 };
 
-// Nanoseconds from just before the start to the first frame; -1 when the program gave no frame.
-qint64 timeToFirstFrame(const QString &program, const QProcessEnvironment &environment)
+// Sees every top-level window of one X display mapped, as any client of the display can: told of each
+// window made on the root, it asks for that window's own structure events, and at its MapNotify reads
+// the window's _NET_WM_PID. The window manager maps a client's window only after it has reparented it,
+// a round trip this thread wins, so no map is missed.
+class MapWatcher {
+public:
+    explicit MapWatcher(const QString &display)
+    {
+        m_connection = xcb_connect(qPrintable(display), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+        const QByteArray name("_NET_WM_PID");
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        m_pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        xcb_flush(m_connection);
+        m_stop = eventfd(0, EFD_CLOEXEC);
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~MapWatcher()
+    {
+        if (m_thread.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
+            m_thread.join();
+        }
+        if (m_stop >= 0)
+            ::close(m_stop);
+        xcb_disconnect(m_connection);
+    }
+    MapWatcher(const MapWatcher &) = delete;
+    MapWatcher &operator=(const MapWatcher &) = delete;
+
+    bool ok() const { return m_thread.joinable(); }
+
+    // The monotonic clock when a window of `pid` was first mapped, waiting up to `milliseconds` for it;
+    // -1 when none was.
+    qint64 mappedAt(qint64 pid, int milliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        m_mapped.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_maps.contains(pid); });
+        return m_maps.value(pid, -1);
+    }
+    void forget()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_maps.clear();
+    }
+
+private:
+    void watch()
+    {
+        pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0}, {m_stop, POLLIN, 0}};
+        while (!xcb_connection_has_error(m_connection)) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const qint64 now = monotonicNs();
+                handle(event, now);
+                std::free(event);
+            }
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+        }
+    }
+    void handle(const xcb_generic_event_t *event, qint64 now)
+    {
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(m_connection,
+                                         reinterpret_cast<const xcb_create_notify_event_t *>(event)->window,
+                                         XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(m_connection);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            if (reply && xcb_get_property_value_length(reply) == 4) {
+                const qint64 pid = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+                const std::lock_guard lock(m_mutex);
+                if (!m_maps.contains(pid))
+                    m_maps.insert(pid, now);
+                m_mapped.notify_all();
+            }
+            std::free(reply);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_atom_t m_pidAtom = XCB_ATOM_NONE;
+    int m_stop = -1;
+    std::mutex m_mutex;
+    std::condition_variable m_mapped;
+    QHash<qint64, qint64> m_maps;
+    std::thread m_thread;
+};
+
+// The CPU time the process has used so far, all its threads (ended ones too), from /proc/<pid>/stat.
+double cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may itself hold spaces and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime are the 14th and 15th fields of the line, in clock ticks.
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The one-minute load average, from /proc/loadavg.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0).toDouble() : -1;
+}
+
+// One start, timed from just before exec: to the main window mapped (with a watcher) and to the first
+// frame, and the process's CPU time when its first frame was reported.
+struct Start {
+    qint64 map = -1;
+    qint64 frame = -1;
+    double cpu = -1;
+};
+
+Start startOnce(const QString &program, const QProcessEnvironment &environment, MapWatcher *watcher)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProgram(program);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    if (watcher)
+        watcher->forget();
+    Start result;
     const qint64 start = monotonicNs();
     process.start();
-    qint64 frame = -1;
     QByteArray output;
     const QDeadlineTimer deadline(30000);
-    while (frame < 0 && !deadline.hasExpired() && process.waitForReadyRead(int(deadline.remainingTime()))) {
+    while (result.frame < 0 && !deadline.hasExpired() &&
+           process.waitForReadyRead(int(deadline.remainingTime()))) {
         output += process.readAllStandardOutput();
         for (const QByteArray &line : output.split('\n')) {
-            if (line.startsWith("first-frame-ns "))
-                frame = line.mid(15).trimmed().toLongLong();
+            if (line.startsWith("first-frame-ns ")) {
+                result.cpu = cpuMs(process.processId());
+                result.frame = line.mid(15).trimmed().toLongLong() - start;
+            }
         }
+    }
+    if (watcher && result.frame >= 0) {
+        const qint64 mapped = watcher->mappedAt(process.processId(), 5000);
+        result.map = mapped < 0 ? -1 : mapped - start;
     }
     process.terminate();
     if (!process.waitForFinished(5000))
         process.kill();
     process.waitForFinished(1000);
-    if (frame < 0)
-        std::fprintf(stderr, "%s gave no first frame: %s\n", qPrintable(program),
-                     process.readAllStandardError().constData());
-    return frame < 0 ? -1 : frame - start;
+    if (result.frame < 0 || (watcher && result.map < 0))
+        std::fprintf(stderr, "%s gave no %s: %s\n", qPrintable(program),
+                     result.frame < 0 ? "first frame" : "mapped window", process.readAllStandardError().constData());
+    return result;
 }
 
 struct Contender {
@@ -226,76 +384,103 @@ struct Contender {
     bool keyring; // no TOLVOAPP_TOKEN: the token is looked up in the desktop keyring
 };
 
-// Start-up of every contender on one display path, in rounds that rotate which one goes first. Returns
-// false when a program gave no frame.
-bool startup(const char *title, const QProcessEnvironment &base, int runs)
+// Start-up of the contenders on one display path, in rounds that rotate which one goes first; the first
+// two, the bare window and tolvocloud with its token, alone alternate as a measurement from outside
+// does. Returns false when a program gave no frame.
+bool startup(const char *title, const QProcessEnvironment &base, int runs, bool extras, MapWatcher *watcher)
 {
-    const QList<Contender> contenders{
+    QList<Contender> contenders{
         {"bare QQuickView + Rectangle", QStringLiteral(TOLVO_BARE_WINDOW), false},
-        {"empty controls window", QStringLiteral(TOLVO_CONTROLS_WINDOW), false},
         {"tolvocloud, token in env", QStringLiteral(TOLVO_CLIENT), false},
-        {"tolvocloud, keyring path", QStringLiteral(TOLVO_CLIENT), true},
     };
+    if (extras) {
+        contenders.append({"empty controls window", QStringLiteral(TOLVO_CONTROLS_WINDOW), false});
+        contenders.append({"tolvocloud, keyring path", QStringLiteral(TOLVO_CLIENT), true});
+    }
     auto environmentOf = [&base](const Contender &contender) {
         QProcessEnvironment environment = base;
         if (contender.keyring)
             environment.remove(QStringLiteral("TOLVOAPP_TOKEN"));
         return environment;
     };
+    const double loadBefore = loadAverage();
     // One unmeasured run each fills the disk cache and the shader caches.
     for (const Contender &contender : contenders) {
-        if (timeToFirstFrame(contender.program, environmentOf(contender)) < 0)
+        if (startOnce(contender.program, environmentOf(contender), watcher).frame < 0)
             return false;
     }
-    QList<QList<double>> times(contenders.size());
+    QList<QList<Start>> starts(contenders.size());
     for (int run = 0; run < runs; ++run) {
         for (qsizetype i = 0; i < contenders.size(); ++i) {
-            const Contender &contender = contenders.at((run + i) % contenders.size());
-            const qint64 t = timeToFirstFrame(contender.program, environmentOf(contender));
-            if (t < 0)
+            const qsizetype which = (run + i) % contenders.size();
+            const Start s = startOnce(contenders.at(which).program, environmentOf(contenders.at(which)), watcher);
+            if (s.frame < 0 || (watcher && s.map < 0))
                 return false;
-            times[(run + i) % contenders.size()].append(ms(t));
+            starts[which].append(s);
         }
     }
-    std::printf("Start-up, exec to the first frame: %s, %d rounds rotating which goes first\n", title, runs);
-    std::printf("  %-40s %8s %8s %8s\n", "", "min", "median", "max");
+    const double loadAfter = loadAverage();
+    std::printf("Start-up from exec: %s, %d rounds rotating which goes first\n", title, runs);
+    std::printf("  load average (1 min): %.2f at the start, %.2f at the end\n", loadBefore, loadAfter);
+    std::printf("  %-50s %8s %8s %8s\n", "", "min", "median", "max");
     auto row = [](const QString &name, const QList<double> &values, const char *unit) {
         const Stats s = statsOf(values);
-        std::printf("  %-40s %8.2f %8.2f %8.2f %s\n", qPrintable(name), s.min, s.median, s.max, unit);
+        std::printf("  %-50s %8.2f %8.2f %8.2f %s\n", qPrintable(name), s.min, s.median, s.max, unit);
     };
-    for (qsizetype i = 0; i < contenders.size(); ++i)
-        row(QString::fromLatin1(contenders.at(i).name), times.at(i), "ms");
-    // Ratios paired within each round.
-    auto ratios = [&times](qsizetype of, qsizetype to) {
+    auto series = [&starts](qsizetype of, auto measure) {
         QList<double> values;
-        for (int run = 0; run < times.at(of).size(); ++run)
-            values.append(times.at(of).at(run) / times.at(to).at(run));
+        for (const Start &s : starts.at(of))
+            values.append(measure(s));
         return values;
     };
-    row(QStringLiteral("controls window / bare, per round"), ratios(1, 0), "x");
-    for (qsizetype client : {2, 3}) {
-        row(QStringLiteral("%1 / bare").arg(QString::fromLatin1(contenders.at(client).name).mid(12)),
-            ratios(client, 0), "x");
-        row(QStringLiteral("%1 / controls").arg(QString::fromLatin1(contenders.at(client).name).mid(12)),
-            ratios(client, 1), "x");
+    // Ratios paired within each round.
+    auto ratios = [&starts](qsizetype of, qsizetype to, auto measure) {
+        QList<double> values;
+        for (int run = 0; run < starts.at(of).size(); ++run)
+            values.append(measure(starts.at(of).at(run)) / measure(starts.at(to).at(run)));
+        return values;
+    };
+    const auto toMap = [](const Start &s) { return ms(s.map); };
+    const auto toFrame = [](const Start &s) { return ms(s.frame); };
+    const auto cpu = [](const Start &s) { return s.cpu; };
+    for (qsizetype i = 0; i < contenders.size(); ++i) {
+        const QString name = QString::fromLatin1(contenders.at(i).name);
+        if (watcher)
+            row(name + QStringLiteral(", to mapped"), series(i, toMap), "ms");
+        row(name + QStringLiteral(", to first frame"), series(i, toFrame), "ms");
+        row(name + QStringLiteral(", CPU at first frame"), series(i, cpu), "ms");
     }
-    for (qsizetype client : {2, 3}) {
-        const double median = statsOf(ratios(client, 0)).median;
-        std::printf("  target: %s at most 1.50 x the bare window (median of the rounds): %.2f x, %s\n",
-                    contenders.at(client).name, median, median <= 1.5 ? "MET" : "NOT MET");
+    for (qsizetype i = 1; i < contenders.size(); ++i) {
+        const QString name = QString::fromLatin1(contenders.at(i).name);
+        if (watcher)
+            row(name + QStringLiteral(" / bare, mapped"), ratios(i, 0, toMap), "x");
+        row(name + QStringLiteral(" / bare, first frame"), ratios(i, 0, toFrame), "x");
+        row(name + QStringLiteral(" / bare, CPU"), ratios(i, 0, cpu), "x");
     }
+    const double median = statsOf(ratios(1, 0, toFrame)).median;
+    if (loadBefore >= 1 || loadAfter >= 1)
+        std::printf("  target: tolvocloud at most 1.50 x the bare window to the first frame: %.2f x, load too "
+                    "high for a verdict\n",
+                    median);
+    else
+        std::printf("  target: tolvocloud at most 1.50 x the bare window to the first frame (median of the "
+                    "rounds): %.2f x, %s\n",
+                    median, median <= 1.5 ? "MET" : "NOT MET");
     std::printf("\n");
     std::fflush(stdout);
     return true;
 }
 
-// Start-up offscreen and on the X display, against a loopback service with two Spaces.
-void startupAll(int runs, bool offscreen, bool x11)
+// Start-up on the X display and offscreen, against tolvo-devservice (a process of its own, as a user's
+// service is) with the token in the environment.
+void startupAll(const QString &devservice, int runs, bool offscreen, bool x11, bool extras)
 {
-    tolvotest::LoopbackService server;
-    server.addSpace(QStringLiteral("Inbox"));
-    server.addSpace(QStringLiteral("Projects"));
-    server.setStaticRoute(QStringLiteral("/feed.json"), 200, R"({"version":"0.0.1","url":"","notes":""})");
+    QTemporaryDir data;
+    const DevService service(devservice, data.path(), false);
+    if (service.baseURL().isEmpty()) {
+        std::fprintf(stderr, "tolvo-devservice did not start\n");
+        return;
+    }
     QTemporaryDir home;
     const SessionBus bus;
     if (bus.address().isEmpty()) {
@@ -310,10 +495,10 @@ void startupAll(int runs, bool offscreen, bool x11)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("TOLVOAPP_SERVICE_URL"), server.baseUrl().toString());
-    environment.insert(QStringLiteral("TOLVOAPP_TOKEN"), server.token());
+    environment.insert(QStringLiteral("TOLVOAPP_SERVICE_URL"), service.baseURL().toString());
+    environment.insert(QStringLiteral("TOLVOAPP_TOKEN"), QStringLiteral("bench"));
     environment.insert(QStringLiteral("TOLVOAPP_UPDATE_FEED_URL"),
-                       server.baseUrl().toString() + "/feed.json");
+                       service.baseURL().toString() + QStringLiteral("/no-feed.json"));
     environment.insert(QStringLiteral("TOLVOAPP_FIRST_FRAME_CLOCK"), QStringLiteral("1"));
 
     if (x11) {
@@ -321,17 +506,22 @@ void startupAll(int runs, bool offscreen, bool x11)
         if (session.display().isEmpty()) {
             std::fprintf(stderr, "no X display: Xvfb, openbox, trayer or xdotool is missing or failed\n");
         } else {
+            MapWatcher watcher(session.display());
+            if (!watcher.ok()) {
+                std::fprintf(stderr, "cannot watch the X display\n");
+                return;
+            }
             QProcessEnvironment onDisplay = environment;
             onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             onDisplay.insert(QStringLiteral("DISPLAY"), session.display());
-            startup("Xvfb, xcb with its GL, openbox and a trayer tray", onDisplay, runs);
+            startup("Xvfb, xcb with its GL, openbox and a trayer tray", onDisplay, runs, extras, &watcher);
         }
     }
     if (offscreen) {
         QProcessEnvironment off = environment;
         off.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         off.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        startup("offscreen, software renderer, no tray", off, runs);
+        startup("offscreen, software renderer, no tray", off, runs, extras, nullptr);
     }
 }
 
@@ -551,22 +741,26 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Start-up rounds per display path (default 10)."),
-                                        QStringLiteral("N"), QStringLiteral("10"));
+                                        QStringLiteral("Start-up rounds per display path (default 14)."),
+                                        QStringLiteral("N"), QStringLiteral("14"));
     const QCommandLineOption displayOption(QStringLiteral("display"),
-                                           QStringLiteral("Start-up on: both, x11 or offscreen."),
-                                           QStringLiteral("D"), QStringLiteral("both"));
+                                           QStringLiteral("Start-up on: x11, offscreen or both (default x11)."),
+                                           QStringLiteral("D"), QStringLiteral("x11"));
+    const QCommandLineOption extrasOption(
+        QStringLiteral("extras"),
+        QStringLiteral("Also start the empty controls window and tolvocloud reading the keyring."));
+    const QCommandLineOption serviceOption = devServiceOption();
     const QCommandLineOption sizeOption(QStringLiteral("upload-mib"),
                                         QStringLiteral("Size of the uploaded file (default 256; 0 skips the "
                                                        "progress reports)."),
                                         QStringLiteral("N"), QStringLiteral("256"));
     parser.addHelpOption();
-    parser.addOptions({runsOption, displayOption, sizeOption});
+    parser.addOptions({runsOption, displayOption, extrasOption, sizeOption, serviceOption});
     parser.process(app);
 
     const QString display = parser.value(displayOption);
-    startupAll(std::max(1, parser.value(runsOption).toInt()), display != QLatin1String("x11"),
-               display != QLatin1String("offscreen"));
+    startupAll(parser.value(serviceOption), std::max(1, parser.value(runsOption).toInt()),
+               display != QLatin1String("x11"), display != QLatin1String("offscreen"), parser.isSet(extrasOption));
 
     const int mib = parser.value(sizeOption).toInt();
     if (mib <= 0)

@@ -33,6 +33,9 @@ TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObje
       m_engine(std::make_unique<QQmlEngine>())
 {
     SystemImages::preferUncompressedFontFile();
+    // Text drawn from the font's own rasterised glyphs: a distance field is made from each glyph's outline
+    // on the render thread before the first frame, and at the views' fixed sizes it buys nothing.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     TolvoQml::prepareEngine(*m_engine);
     // Qt.quit() from a view (the panel's "Quit") ends the event loop once the view's handler has returned.
     connect(m_engine.get(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,

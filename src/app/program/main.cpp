@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,17 +50,20 @@ void quitOnTerminationSignals(QCoreApplication &app)
 
 // For the start-up benchmark: the monotonic clock at the main window's first frame, on stdout. The render
 // thread may swap several frames before this thread hears of the first, so the connection is cut at the
-// first swap itself.
-void reportFirstFrame(QQuickWindow *window)
+// first swap itself. With "exit" the process ends right there, so that a counter run over the whole
+// process (instructions, CPU) counts the start and nothing after it.
+void reportFirstFrame(QQuickWindow *window, bool exitThere)
 {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [] {
+        [exitThere] {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             std::printf("first-frame-ns %lld\n",
                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
             std::fflush(stdout);
+            if (exitThere)
+                std::_Exit(0);
         },
         Qt::SingleShotConnection);
 }
@@ -103,6 +107,6 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &program,
                      &TolvoCloudApp::showMainWindow);
     if (qEnvironmentVariableIsSet("TOLVOAPP_FIRST_FRAME_CLOCK"))
-        reportFirstFrame(program.mainWindow());
+        reportFirstFrame(program.mainWindow(), qgetenv("TOLVOAPP_FIRST_FRAME_CLOCK") == "exit");
     return app.exec();
 }
