@@ -1,13 +1,10 @@
 #pragma once
 
+#include "platform/TransferEngine.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QFile>
-#include <QList>
 #include <QObject>
-#include <QPair>
-#include <QUrl>
-#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -18,33 +15,21 @@
 // exchange is done, so that the next request to the same host goes out on it without a new TCP or TLS
 // handshake. A request goes out once, with no redirect followed and no proxy: when a reused connection
 // turns out to be closed before an answer came, the exchange fails; it is never sent again on a fresh one.
-// Progress and the end are signalled on the thread that made the object.
+// Progress and the end are signalled on the thread that made the object. libcurl is in the transfer module
+// (TransferEngine.h), loaded at the first transfer.
 class HttpTransfer : public QObject {
     Q_OBJECT
 
 public:
-    struct Request {
-        QUrl url; // http or https
-        QByteArray method = "PUT";
-        QList<QPair<QByteArray, QByteArray>> headers;
-        // The transfer fails once no byte has moved for this long (connecting included).
-        std::chrono::milliseconds inactivityTimeout{3600000};
-        // The transfer fails once it has taken this long in all, however busy; 0: no such limit.
-        std::chrono::milliseconds timeLimit{0};
-        QByteArray trustedCertificates; // PEM; empty: the system's trust store
-    };
-    struct Answer {
-        int status = 0;
-        QByteArray body;
-        QUrl redirectTarget; // a redirect's Location, resolved against the request's URL; not followed
-    };
+    using Request = TransferRequest;
+    using Answer = TransferAnswer;
     using ProgressHandler = std::function<void(qint64 sent, qint64 total)>;
 
     // Sends the file at localPath as the body of request. The transfer is a child of owner, which calls
     // cancelAll(this) in its destructor. Progress comes at most every few dozen milliseconds, the last
-    // report included. Throws TransferError when the file cannot be read or no complete answer arrived (one
-    // whose header section never ended is none; AnswerTooLarge past answerLimit), TransferCancelled when
-    // cancelled.
+    // report included. Throws TransferError when the file cannot be read, the transfer module could not be
+    // loaded or no complete answer arrived (one whose header section never ended is none; AnswerTooLarge
+    // past answerLimit), TransferCancelled when cancelled.
     static QCoro::Task<Answer> put(QObject *owner, Request request, QString localPath,
                                    ProgressHandler progress);
     // Sends request with body (a GET sends none; any other method an empty body when it is empty, with no
@@ -64,7 +49,10 @@ public:
     // Stops a running transfer; its connection is closed, not kept.
     ~HttpTransfer() override;
 
-    // One transfer's state on the transfer thread, with libcurl's callbacks; the answer once it ended.
+    // Where the transfer module is loaded from, for a test that needs it missing; before the first transfer.
+    static void setEngineModuleForTesting(QString path);
+
+    // One transfer as the transfer thread and its engine see it; the answer once it ended.
     struct Job;
 
 private:

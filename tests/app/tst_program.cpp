@@ -49,7 +49,8 @@ QProcessEnvironment programEnvironment(const tolvotest::LoopbackService &server,
 }
 
 // With a `descriptorLimit`, the program may open no more files and sockets than that.
-void startProgram(QProcess &program, const QProcessEnvironment &environment, rlim_t descriptorLimit = 0)
+void startProgram(QProcess &program, const QProcessEnvironment &environment, rlim_t descriptorLimit = 0,
+                  const QString &path = TOLVO_CLIENT)
 {
     program.setProcessEnvironment(environment);
     program.setChildProcessModifier([descriptorLimit] {
@@ -60,7 +61,7 @@ void startProgram(QProcess &program, const QProcessEnvironment &environment, rli
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
     });
-    program.start(TOLVO_CLIENT, {});
+    program.start(path, {});
 }
 
 // The program's lock or socket in `directory`.
@@ -276,6 +277,44 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
         QVERIFY2(!errors.contains(".qml") && !errors.contains("qml:"), qPrintable(errors));
+    }
+
+    void installedProgramTakesTheTransferModuleInstalledWithIt_data()
+    {
+        QTest::addColumn<bool>("moduleInstalled");
+        QTest::newRow("module installed") << true;
+        QTest::newRow("module missing") << false;
+    }
+
+    // Installed under a prefix, the program loads the transfer module from its place there. Without it the
+    // program goes on, its requests failing, and it never takes the build tree's module instead.
+    void installedProgramTakesTheTransferModuleInstalledWithIt()
+    {
+        QFETCH(bool, moduleInstalled);
+        QTemporaryDir prefix;
+        QProcess install;
+        install.start(TOLVO_CMAKE, {"--install", TOLVO_BUILD_DIR, "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        QVERIFY(QFile::exists(prefix.filePath(TOLVO_INSTALLED_TRANSFER_MODULE)));
+        if (!moduleInstalled)
+            QVERIFY(QFile::remove(prefix.filePath(TOLVO_INSTALLED_TRANSFER_MODULE)));
+
+        ProgramHome home;
+        home.server.addSpace("Inbox");
+        QProcess program;
+        startProgram(program, home.environment, 0, prefix.filePath(TOLVO_INSTALLED_CLIENT));
+        QByteArray output;
+        QVERIFY(drewItsWindow(program, output));
+        if (moduleInstalled) {
+            QTRY_COMPARE_WITH_TIMEOUT(home.server.requests("GET", "/api/desktop/space").size(), 1, 10000);
+        } else {
+            QByteArray errors;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (errors += program.readAllStandardError()).contains("Loading spaces failed:"), 10000);
+            QCOMPARE(home.server.requests().size(), 0);
+        }
+        QVERIFY(endsCleanly(program));
     }
 
     // A second start hands over to the running program, whose main window comes forward even from hidden;
