@@ -92,7 +92,7 @@ private slots:
         QVERIFY(f.click(partOf(row(f, "Contract.docx"), "retryButton")));
         QCOMPARE(f.app->uploadQueue()->tasks().at(1).status.kind(), UploadStatus::Kind::queued);
         QTRY_VERIFY(partOf(row(f, "Contract.docx"), "statusQueued"));
-        QVERIFY(!partOf(row(f, "Contract.docx"), "statusFailure"));
+        QTRY_VERIFY(!partOf(row(f, "Contract.docx"), "statusFailure"));
     }
 
     // A failure's message is shown whole, however long: it wraps (a word longer than the room too) and
