@@ -57,6 +57,7 @@ Button {
         sourceComponent: Item {
             ToolTip {
                 id: tip
+                objectName: "buttonToolTip"
                 parent: root
                 visible: root.hovered
                 text: root.help
