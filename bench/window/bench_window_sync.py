@@ -114,10 +114,12 @@ def run(build, files, hidden):
             client = subprocess.Popen([os.path.join(build, "src/app/program/tolvocloud")], env=env,
                                       stdout=log, stderr=subprocess.STDOUT)
         started = time.monotonic()
-        if not wait_for(lambda: visible_windows(client.pid), 20):
+        shown = []
+        # The first window shown is the main one; the tray icon's comes after it. Kept from the search
+        # that found it: under load a second search can miss a window the manager is still framing.
+        if not wait_for(lambda: shown.extend(visible_windows(client.pid)) or shown, 20):
             sys.exit("the main window did not show")
-        # The first window shown is the main one; the tray icon's comes after it.
-        window = visible_windows(client.pid)[0]
+        window = shown[0]
         if hidden:
             time.sleep(2)  # the tray icon is set up after the first frame
             xdotool("windowactivate", "--sync", window)

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
 // Runs an action at most once per frame however often it is asked for: the first request starts the
 // frame, later ones join it. A burst of changes (a folder's sync registering files back to back) thus
-// reaches the views as one update, and they lay out and draw once, not once per change.
+// reaches the views as one update, and they lay out and draw once, not once per change. Every instance
+// shares one frame clock, so the lists and texts that change together reach the views in the same frame
+// instead of each in a frame of its own.
 class OncePerFrame : public QObject {
     Q_OBJECT
 
@@ -16,13 +17,16 @@ public:
     static constexpr int intervalMs = 16;
 
     OncePerFrame(std::function<void()> action, QObject *parent);
+    ~OncePerFrame() override;
 
     void request();
-    bool isPending() const { return m_timer.isActive(); }
+    bool isPending() const { return m_pending; }
     // Runs a pending action now, for a reader that must see its effect at once.
     void runNow();
 
 private:
+    friend class FrameClock;
+
     std::function<void()> m_action;
-    QTimer m_timer;
+    bool m_pending = false;
 };

@@ -223,8 +223,10 @@ private slots:
         ViewFixture f(!arrives, {"Inbox", "Photos"});
         QVERIFY(f.show("SyncJobsView", {860, 580}));
         CloudStorageService *storage = f.app->storageService();
+        // Opened once the views list both Spaces (they follow the list within a frame), so that the
+        // sheet starts on the first.
         if (!arrives)
-            QTRY_COMPARE(storage->spaces().size(), 2);
+            QTRY_COMPARE(storage->spacesModel()->count(), 2);
         QVERIFY(f.click(f.item("addSyncFolderButton")));
         QTRY_VERIFY(sheetOpen(f));
 

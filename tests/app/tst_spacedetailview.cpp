@@ -246,11 +246,21 @@ private slots:
         QVERIFY(f.click(partOf(itemsInOrder(f.root(), "fileRow").at(0), "copyLinkButton")));
         QCOMPARE(clipboard->text(), files.at(0).share_url);
 
-        // No row holds a menu before it is opened: a sync into the Space on screen makes rows by the
-        // thousand, and a popup each would cost more than the row.
+        // No row holds a menu before it is opened, nor a tooltip before the pointer rests on one of its
+        // buttons: a sync into the Space on screen makes rows by the thousand, and a popup each would
+        // cost more than the row.
         for (QQuickItem *row : itemsInOrder(f.root(), "fileRow"))
             QVERIFY(!objectOf(row, "fileContextMenu"));
         QQuickItem *secondRow = itemsInOrder(f.root(), "fileRow").at(1);
+        QVERIFY(!objectOf(secondRow, "buttonToolTip"));
+        QQuickItem *deleteButton = partOf(secondRow, "deleteFileButton");
+        QTest::mouseMove(f.window(),
+                         deleteButton->mapToScene(deleteButton->boundingRect().center()).toPoint());
+        QObject *tip = objectOf(deleteButton, "buttonToolTip");
+        QVERIFY(tip);
+        QTRY_VERIFY(tip->property("opened").toBool());
+        QCOMPARE(tip->property("text").toString(), "Delete File");
+
         QVERIFY(f.rightClick(secondRow));
         QObject *menu = objectOf(secondRow, "fileContextMenu");
         QTRY_VERIFY(menu->property("opened").toBool());

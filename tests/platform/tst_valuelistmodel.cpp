@@ -1,3 +1,4 @@
+#include "platform/OncePerFrame.h"
 #include "platform/ValueListFilter.h"
 #include "platform/ValueListModel.h"
 
@@ -327,6 +328,31 @@ private slots:
         model.flush();
         QCOMPARE(shownItems(model), items(after));
         QCOMPARE(log.entries, expected.entries);
+    }
+
+    // Lists changed within one frame reach their views in that frame, the one changed later too: the
+    // views lay out and draw once for both, not once each.
+    void listsChangedInOneFrameArriveTogether()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ValueListModel first(&Item::staticMetaObject);
+            ValueListModel second(&Item::staticMetaObject);
+            int secondRowsSeen = -1;
+            connect(&first, &ValueListModel::countChanged, this, [&] {
+                // What the second list shows once the event loop is past the first one's update.
+                QMetaObject::invokeMethod(
+                    &second, [&] { secondRowsSeen = second.rowCount(); }, Qt::QueuedConnection);
+            });
+            first.setValues(items("a"));
+            QTest::qWait(OncePerFrame::intervalMs / 2);
+            if (first.rowCount() > 0)
+                continue; // the machine took longer than the frame: try again
+            second.setValues(items("b"));
+            QTRY_VERIFY(secondRowsSeen >= 0);
+            QCOMPARE(secondRowsSeen, 1);
+            return;
+        }
+        QFAIL("no frame passed without its end being reached in half its time");
     }
 
     void prepend_data()

@@ -18,6 +18,11 @@ Rectangle {
     // A right click anywhere on the row, at (x, y) of the row, for the row's context menu.
     signal contextMenuRequested(real x, real y)
 
+    // A list that reuses its rows keeps a released one as a child until it shows another entry: hidden
+    // meanwhile, so that neither a screen reader nor a search of the rows finds it.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
+
     width: ListView.view ? ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin : implicitWidth
     implicitHeight: holder.implicitHeight + 2 * verticalPadding
     color: index % 2 === 0 ? TolvoTheme.controlBackground : TolvoTheme.subtleFill

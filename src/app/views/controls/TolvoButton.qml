@@ -50,12 +50,21 @@ Button {
     Accessible.description: text !== "" ? help : ""
     Accessible.onPressAction: if (enabled) clicked()
 
-    ToolTip {
-        id: tip
-        visible: root.help !== "" && root.hovered
-        text: root.help
-        delay: 600
-        contentItem: PlainText { text: tip.text; font: tip.font; wrapMode: Text.Wrap; color: tip.palette.toolTipText }
+    // The tooltip is a popup of its own: made when the pointer first rests on the button, so a list of
+    // rows with buttons does not make one per button.
+    Loader {
+        active: root.help !== "" && (root.hovered || item !== null)
+        sourceComponent: Item {
+            ToolTip {
+                id: tip
+                objectName: "buttonToolTip"
+                parent: root
+                visible: root.hovered
+                text: root.help
+                delay: 600
+                contentItem: PlainText { text: tip.text; font: tip.font; wrapMode: Text.Wrap; color: tip.palette.toolTipText }
+            }
+        }
     }
 
     // The label, centred when the button is wider than it.

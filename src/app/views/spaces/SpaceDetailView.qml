@@ -150,6 +150,9 @@ DropArea {
             visible: spaceFiles.count > 0
             model: spaceFiles
             spacing: 0
+            // A sync into this Space adds rows at the top while others scroll out: the rows that leave
+            // are kept and given the new files instead of being made afresh.
+            reuseItems: true
             delegate: FileRow {
                 appVM: root.appVM
             }
