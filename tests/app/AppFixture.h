@@ -12,10 +12,12 @@
 #include "transfer/FolderSyncService.h"
 #include "transfer/UploadQueueViewModel.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 // The view model's environment on a loopback service: preferences under `folder`, no legacy state file,
@@ -30,6 +32,17 @@ inline AppViewModel::Environment loopbackEnvironment(const tolvotest::LoopbackSe
     environment.updateFeedURL = QUrl(server.baseUrl().toString() + QStringLiteral("/feed.json"));
     environment.tokenSource = tokens;
     return environment;
+}
+
+// Runs the application's event loop until something ends it; 1 when it has not ended within the limit.
+// The limit's timer goes with the call: left pending, it would end a later test's event loop.
+inline int execApplication(int limitMilliseconds)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    limit.start(limitMilliseconds);
+    return QCoreApplication::exec();
 }
 
 struct AppFixture {

@@ -169,8 +169,7 @@ private slots:
                      TolvoCloudApp::programIcon().pixmap(32, 32).toImage());
 
         QTimer::singleShot(0, window, &QWindow::close);
-        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(execApplication(10000), 0);
         // The Space's files may still be on their way; they must not arrive after the program is gone.
         settleNetwork();
     }

@@ -173,14 +173,16 @@ private slots:
             appVM->checkForUpdates();
         }
         QTRY_VERIFY_WITH_TIMEOUT(sheetOf(window->activeFocusItem()), 10000);
-        QQuickItem *open = sheetOf(window->activeFocusItem());
+        // The presenter destroys a sheet once it has closed, at any turn of the event loop after that:
+        // a plain pointer would be read after the sheet is freed.
+        const QPointer<QQuickItem> open = sheetOf(window->activeFocusItem());
         QTRY_VERIFY(window->isActive());
 
         QSet<QQuickItem *> reached;
         for (int press = 0; press < 14; ++press) {
             QVERIFY(pressKey(window, press % 5 == 4 ? QStringLiteral("shift+Tab") : QStringLiteral("Tab")));
             QQuickItem *focused = window->activeFocusItem();
-            QVERIFY2(sheetOf(focused) == open, qPrintable(QStringLiteral("Tab %1 reached %2").arg(press).arg(focusedName(window))));
+            QVERIFY2(open && sheetOf(focused) == open, qPrintable(QStringLiteral("Tab %1 reached %2").arg(press).arg(focusedName(window))));
             reached.insert(focused);
         }
         QVERIFY(reached.size() >= 2);
@@ -201,7 +203,7 @@ private slots:
         QCOMPARE(focusableTexts, QStringList());
 
         QVERIFY(pressKey(window, QStringLiteral("Escape")));
-        QTRY_VERIFY(!open->isVisible());
+        QTRY_VERIFY(!open || !open->isVisible());
         QTRY_COMPARE(window->activeFocusItem(), before);
     }
 

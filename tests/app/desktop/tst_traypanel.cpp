@@ -120,8 +120,7 @@ private slots:
         program.tray()->showPanel();
         QTRY_VERIFY_WITH_TIMEOUT(panel->isActive(), 10000);
         QTimer::singleShot(0, panel, [] { xdotool({"key", "ctrl+q"}); });
-        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(execApplication(20000), 0);
     }
 
     // tolvocloud itself on this desktop, drawn with OpenGL from Qt Quick's render thread as on a user's
