@@ -91,8 +91,8 @@ AppViewModel::AppViewModel(const Environment &environment, QObject *parent) : QO
     m_relativeTextTimer = new QTimer(this);
     m_relativeTextTimer->setInterval(std::chrono::minutes(1));
     connect(m_relativeTextTimer, &QTimer::timeout, this, [this] {
-        m_storageService->filesModel()->announceRole("expiryText");
-        m_syncService->jobsModel()->announceRole("lastSyncDisplay");
+        m_storageService->filesModel()->announceRole(FileRoles::expiryText);
+        m_syncService->jobsModel()->announceRole(SyncJobRoles::lastSyncDisplay);
     });
     m_relativeTextTimer->start();
 }

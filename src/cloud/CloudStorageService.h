@@ -18,6 +18,12 @@
 #include <functional>
 #include <optional>
 
+// The roles of filesModel that C++ names.
+struct FileRoles {
+    // CloudFile's relative expiry text, read anew on the minute tick.
+    static constexpr ValueListModel::Role expiryText{"expiryText"};
+};
+
 // The client's one link to the cloud service: the account's Spaces, the files loaded so far, the
 // selected Space and the bytes in use, and the operations that change them. Lives for the whole run and
 // is used on the main thread only.

@@ -28,17 +28,18 @@ int ValueListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : count();
 }
 
-void ValueListModel::addRole(const QByteArray &name, RoleFunction compute)
+void ValueListModel::addRole(Role role, RoleFunction compute)
 {
-    Q_ASSERT(roleOf(name) < 0);
-    m_computedRoles.append(ComputedRole{name, std::move(compute)});
+    Q_ASSERT(roleOf(role) < 0);
+    m_computedRoles.append(ComputedRole{role.name().toByteArray(), std::move(compute)});
 }
 
-int ValueListModel::roleOf(const QByteArray &name) const
+int ValueListModel::roleOf(Role role) const
 {
+    const QByteArrayView name = role.name();
     if (name == "modelData")
         return ModelDataRole;
-    const int property = m_gadget->indexOfProperty(name.constData());
+    const int property = m_gadget->indexOfProperty(name.data());
     if (property >= 0)
         return FirstPropertyRole + property;
     for (qsizetype i = 0; i < m_computedRoles.size(); ++i) {
@@ -48,23 +49,23 @@ int ValueListModel::roleOf(const QByteArray &name) const
     return -1;
 }
 
-void ValueListModel::announceRole(const QByteArray &name, const QString &id)
+void ValueListModel::announceRole(Role role, const QString &id)
 {
     // A row on its way out has nothing more to say; one on its way in is read whole when it arrives.
     if (m_pending && std::none_of(m_pending->cbegin(), m_pending->cend(),
                                   [&id](const Entry &entry) { return entry.id == id; }))
         return;
-    const int role = roleOf(name);
+    const int number = roleOf(role);
     const int row = indexOf(id);
-    if (role >= 0 && row >= 0)
-        emit dataChanged(index(row), index(row), {role});
+    if (number >= 0 && row >= 0)
+        emit dataChanged(index(row), index(row), {number});
 }
 
-void ValueListModel::announceRole(const QByteArray &name)
+void ValueListModel::announceRole(Role role)
 {
-    const int role = roleOf(name);
-    if (role >= 0 && count() > 0)
-        emit dataChanged(index(0), index(count() - 1), {role});
+    const int number = roleOf(role);
+    if (number >= 0 && count() > 0)
+        emit dataChanged(index(0), index(count() - 1), {number});
 }
 
 QVariant ValueListModel::data(const QModelIndex &index, int role) const

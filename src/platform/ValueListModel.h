@@ -2,10 +2,12 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QMetaType>
 #include <QSet>
 #include <QVariant>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -27,22 +29,39 @@ class ValueListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
+    // A role named from C++: declared once, as a constant in the header of the model's owner, and used
+    // through that constant everywhere, so a misspelt role does not compile and a search for the constant
+    // finds every use. The model takes no bare string.
+    class Role {
+    public:
+        template <std::size_t N> consteval explicit Role(const char (&name)[N]) : m_name(name, N - 1)
+        {
+            // The meta-object looks property names up as C strings.
+            if (name[N - 1] != '\0')
+                throw "a role name is a string literal";
+        }
+        constexpr QByteArrayView name() const { return m_name; }
+
+    private:
+        QByteArrayView m_name;
+    };
+
     // Computes a role's value from the row's whole value, each time a view reads it.
     using RoleFunction = std::function<QVariant(const QVariant &value)>;
 
     explicit ValueListModel(const QMetaObject *gadget, QObject *parent = nullptr);
 
     // Adds a computed role; done by the model's owner before any view sees the model.
-    void addRole(const QByteArray &name, RoleFunction compute);
-    template <typename T, typename F> void addRole(const QByteArray &name, F compute)
+    void addRole(Role role, RoleFunction compute);
+    template <typename T, typename F> void addRole(Role role, F compute)
     {
-        addRole(name,
+        addRole(role,
                 [compute](const QVariant &value) { return QVariant::fromValue(compute(value.value<T>())); });
     }
     // Tells views that a role may read differently now (a status changed, time went by), for the row
     // with that id or for every row. Other roles and rows are not touched.
-    void announceRole(const QByteArray &name, const QString &id);
-    void announceRole(const QByteArray &name);
+    void announceRole(Role role, const QString &id);
+    void announceRole(Role role);
 
     template <typename T> void setValues(const QList<T> &values)
     {
@@ -88,7 +107,7 @@ private:
     void prependEntry(Entry entry);
     void apply(QList<Entry> entries);
     void reset(QList<Entry> entries, QSet<QString> ids);
-    int roleOf(const QByteArray &name) const;
+    int roleOf(Role role) const;
 
     const QMetaObject *m_gadget;
     QList<ComputedRole> m_computedRoles;

@@ -30,7 +30,8 @@ FolderSyncService::FolderSyncService(CloudStorageService *storageService, Prefer
     : QObject(parent), m_storageService(storageService), m_preferences(std::move(preferences)),
       m_fingerprints(m_preferences), m_jobsModel(new ValueListModel(&SyncJob::staticMetaObject, this))
 {
-    m_jobsModel->addRole<SyncJob>("status", [this](const SyncJob &job) { return statusFor(job.id); });
+    m_jobsModel->addRole<SyncJob>(SyncJobRoles::status,
+                                  [this](const SyncJob &job) { return statusFor(job.id); });
     loadJobs();
 }
 
@@ -224,7 +225,7 @@ void FolderSyncService::setStatus(const QString &jobId, const SyncStatus &status
     if (it != m_statuses.cend() && *it == status)
         return;
     m_statuses.insert(jobId, status);
-    m_jobsModel->announceRole("status", jobId);
+    m_jobsModel->announceRole(SyncJobRoles::status, jobId);
     emit activeSyncStatusesChanged();
 }
 
@@ -232,7 +233,7 @@ void FolderSyncService::removeStatus(const QString &jobId)
 {
     if (!m_statuses.remove(jobId))
         return;
-    m_jobsModel->announceRole("status", jobId);
+    m_jobsModel->announceRole(SyncJobRoles::status, jobId);
     emit activeSyncStatusesChanged();
 }
 

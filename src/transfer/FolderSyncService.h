@@ -21,13 +21,21 @@
 class CloudStorageService;
 class QTimer;
 
+// The roles of jobsModel that C++ names.
+struct SyncJobRoles {
+    // The job's SyncStatus, repainted for that job's row only.
+    static constexpr ValueListModel::Role status{"status"};
+    // SyncJob's relative last-sync text, read anew on the minute tick.
+    static constexpr ValueListModel::Role lastSyncDisplay{"lastSyncDisplay"};
+};
+
 // Keeps the folder sync jobs in the preferences (what they uploaded in a SyncFingerprintStore), runs each
 // enabled timed job on its repeating timer, and uploads a folder's new and changed files on each run,
 // reporting a status per job. Lives for the whole run and is used on the main thread only.
 class FolderSyncService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAnyJobSyncing READ isAnyJobSyncing NOTIFY isAnyJobSyncingChanged)
-    // The jobs, with each job's SyncStatus as the role "status" (repainted for that job's row only).
+    // The jobs, with the roles of SyncJobRoles.
     Q_PROPERTY(ValueListModel *jobsModel READ jobsModel CONSTANT)
 
 public:

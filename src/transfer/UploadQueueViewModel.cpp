@@ -14,8 +14,9 @@ UploadQueueViewModel::UploadQueueViewModel(CloudStorageService *storageService, 
     : QObject(parent), m_storageService(storageService),
       m_tasksModel(new ValueListModel(&UploadTask::staticMetaObject, this))
 {
-    m_tasksModel->addRole<UploadTask>(
-        "formattedSize", [](const UploadTask &task) { return Formatters::fileByteCount(task.fileSize); });
+    m_tasksModel->addRole<UploadTask>(UploadTaskRoles::formattedSize, [](const UploadTask &task) {
+        return Formatters::fileByteCount(task.fileSize);
+    });
 }
 
 void UploadQueueViewModel::setTasks(QList<UploadTask> tasks)

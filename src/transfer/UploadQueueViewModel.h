@@ -13,12 +13,18 @@
 
 class CloudStorageService;
 
+// The roles of tasksModel that C++ names.
+struct UploadTaskRoles {
+    // The file size as text.
+    static constexpr ValueListModel::Role formattedSize{"formattedSize"};
+};
+
 // Files sent to a Space from the client's windows, uploaded one at a time in list order with the share
 // link copied when each is done. Lives in memory only.
 class UploadQueueViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
-    // The tasks, with the file size as text as the role "formattedSize".
+    // The tasks, with the roles of UploadTaskRoles.
     Q_PROPERTY(ValueListModel *tasksModel READ tasksModel CONSTANT)
 
 public:

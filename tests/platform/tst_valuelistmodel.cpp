@@ -19,6 +19,33 @@ public:
     bool operator==(const Item &) const = default;
 };
 
+struct ItemRoles {
+    static constexpr ValueListModel::Role boosted{"boosted"};
+    static constexpr ValueListModel::Role progress{"progress"};
+    static constexpr ValueListModel::Role unknown{"unknown"};
+};
+
+// Roles are named through declared constants only: a bare string naming one must not compile.
+template <typename Name>
+concept Announces = requires(ValueListModel &model, Name name)
+{
+    model.announceRole(name);
+};
+template <typename Name>
+concept AnnouncesRow = requires(ValueListModel &model, Name name)
+{
+    model.announceRole(name, QString());
+};
+template <typename Name>
+concept Adds = requires(ValueListModel &model, Name name)
+{
+    model.addRole(name, ValueListModel::RoleFunction());
+};
+static_assert(Announces<ValueListModel::Role> && AnnouncesRow<ValueListModel::Role> &&
+              Adds<ValueListModel::Role>);
+static_assert(!Announces<const char (&)[9]> && !AnnouncesRow<const char (&)[9]> && !Adds<const char (&)[9]>);
+static_assert(!Announces<QByteArray> && !AnnouncesRow<QByteArray> && !Adds<QByteArray>);
+
 // "a b:5 c" is three items; the number after a colon is the progress.
 QList<Item> items(const QString &text)
 {
@@ -210,7 +237,7 @@ private slots:
     {
         ValueListModel model(&Item::staticMetaObject);
         int bonus = 0;
-        model.addRole<Item>("boosted", [&bonus](const Item &item) { return item.progress + bonus; });
+        model.addRole<Item>(ItemRoles::boosted, [&bonus](const Item &item) { return item.progress + bonus; });
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setValues(items("a:1 b:2 c:3"));
         model.flush();
@@ -223,7 +250,7 @@ private slots:
 
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         bonus = 10;
-        model.announceRole("boosted", "b");
+        model.announceRole(ItemRoles::boosted, "b");
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(1));
         QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(1));
@@ -231,19 +258,19 @@ private slots:
         QCOMPARE(model.data(model.index(1), boosted), QVariant(12));
 
         changed.clear();
-        model.announceRole("progress"); // a property role is announced the same way
+        model.announceRole(ItemRoles::progress); // a property role is announced the same way
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).value<QModelIndex>(), model.index(0));
         QCOMPARE(changed.first().at(1).value<QModelIndex>(), model.index(2));
         QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>{roleOf(model, "progress")});
 
         changed.clear();
-        model.announceRole("boosted", "gone");
-        model.announceRole("unknown");
+        model.announceRole(ItemRoles::boosted, "gone");
+        model.announceRole(ItemRoles::unknown);
         QVERIFY(changed.isEmpty());
         model.setValues(QList<Item>());
         model.flush();
-        model.announceRole("boosted");
+        model.announceRole(ItemRoles::boosted);
         QVERIFY(changed.isEmpty());
     }
 
