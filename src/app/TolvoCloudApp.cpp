@@ -2,6 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "app/MenuBarExtra.h"
+#include "app/SceneGraphChoice.h"
 #include "app/SystemImages.h"
 #include "app/TolvoQml.h"
 #include "platform/DesktopTokenSource.h"
@@ -33,6 +34,7 @@ TolvoCloudApp::TolvoCloudApp(const AppViewModel::Environment &environment, QObje
       m_engine(std::make_unique<QQmlEngine>())
 {
     SystemImages::preferUncompressedFontFile();
+    SceneGraphChoice::apply();
     // Text drawn from the font's own rasterised glyphs: a distance field is made from each glyph's outline
     // on the render thread before the first frame, and at the views' fixed sizes it buys nothing.
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
