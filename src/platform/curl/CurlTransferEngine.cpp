@@ -90,7 +90,10 @@ struct Easy {
     int requestsSent = 0;
     curl_off_t lastMoved = -1;
     std::chrono::steady_clock::time_point lastMove;
-    curl_socket_t socket = CURL_SOCKET_BAD; // the connection's, once the request goes out
+    // The connection's ports, once the request goes out: its socket is looked up only when the watchdog
+    // needs the kernel's word.
+    int localPort = -1;
+    int remotePort = -1;
     bool timedOut = false;
     int readError = 0;
     bool answerTooLong = false;
@@ -149,7 +152,8 @@ struct Easy {
     {
         auto *easy = static_cast<Easy *>(user);
         if (++easy->requestsSent == 1) {
-            easy->socket = easy->sockets.find(localPort, remotePort);
+            easy->localPort = localPort;
+            easy->remotePort = remotePort;
             return CURL_PREREQFUNC_OK;
         }
         easy->resendRefused = true;
@@ -161,13 +165,16 @@ struct Easy {
         auto *easy = static_cast<Easy *>(user);
         // Called about once a second even while nothing moves, which makes it the inactivity watchdog:
         // libcurl's own low-speed check averages over several seconds and so overshoots short limits.
-        // Every byte that arrives counts, those of the answer's header too.
+        // Every byte that arrives counts, those of the answer's header too: the kernel is asked about them
+        // only once libcurl's counts have stood still for the whole limit (the call costs a system call,
+        // and this runs many times per exchange).
         const auto now = std::chrono::steady_clock::now();
         if (sent + received != easy->lastMoved) {
             easy->lastMoved = sent + received;
             easy->lastMove = now;
-        } else {
-            easy->lastMove = std::max(easy->lastMove, lastReceived(easy->socket, now));
+        } else if (now - easy->lastMove >= easy->exchange.request.inactivityTimeout) {
+            const curl_socket_t socket = easy->sockets.find(easy->localPort, easy->remotePort);
+            easy->lastMove = std::max(easy->lastMove, lastReceived(socket, now));
             if (now - easy->lastMove >= easy->exchange.request.inactivityTimeout) {
                 easy->timedOut = true;
                 return 1;

@@ -19,9 +19,10 @@ Rectangle {
     signal contextMenuRequested(real x, real y)
 
     // A list that reuses its rows keeps a released one as a child until it shows another entry: hidden
-    // meanwhile, so that neither a screen reader nor a search of the rows finds it.
-    ListView.onPooled: visible = false
-    ListView.onReused: visible = true
+    // meanwhile, so that neither a screen reader nor a search of the rows finds it (at once, or in a
+    // burst of changes once the burst is over: PooledRows).
+    ListView.onPooled: PooledRows.pooled(root)
+    ListView.onReused: PooledRows.reused(root)
 
     width: ListView.view ? ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin : implicitWidth
     implicitHeight: holder.implicitHeight + 2 * verticalPadding
