@@ -118,12 +118,28 @@ void AppViewModel::deliverToken()
 void AppViewModel::relayChanges(QObject *service)
 {
     const QMetaObject *meta = service->metaObject();
-    const QMetaMethod relay = metaObject()->method(metaObject()->indexOfSignal("changed()"));
+    const QMetaMethod relay = metaObject()->method(metaObject()->indexOfMethod("relayChange()"));
     for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         if (method.methodType() == QMetaMethod::Signal)
-            connect(service, method, this, relay, Qt::QueuedConnection);
+            connect(service, method, this, relay);
     }
+}
+
+// A sync changes several services' state with every file: the changes of one pass of the event loop go
+// out as one relay on the next, and none at all while nothing listens.
+void AppViewModel::relayChange()
+{
+    if (m_changeRelayPending || !isSignalConnected(QMetaMethod::fromSignal(&AppViewModel::changed)))
+        return;
+    m_changeRelayPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changeRelayPending = false;
+            emit changed();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppViewModel::setSelectedTab(TabItem tab)

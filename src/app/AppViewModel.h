@@ -137,6 +137,9 @@ signals:
     void activeTakeoverUploadChanged();
     void quotaChanged();
 
+private slots:
+    void relayChange();
+
 private:
     void deliverToken();
     void relayChanges(QObject *service);
@@ -161,6 +164,7 @@ private:
     std::optional<TakeoverUploadState> m_activeTakeoverUpload;
 
     std::optional<std::optional<QString>> m_lastDeliveredToken;
+    bool m_changeRelayPending = false;
     QMetaObject::Connection m_takeoverConnection;
     quint64 m_takeoverGeneration = 0;
     QString m_followedTaskId;

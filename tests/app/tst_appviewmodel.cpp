@@ -84,9 +84,15 @@ private slots:
         QTRY_COMPARE(f.app->storageService()->spaces().size(), 1);
         QTRY_VERIFY(!changed.isEmpty());
         changed.clear();
+        // Changes of one pass go out as one relay.
         emit f.app->syncService()->isAnyJobSyncingChanged();
+        emit f.app->storageService()->totalUsedBytesChanged();
         QVERIFY(changed.isEmpty());
         QTRY_COMPARE(changed.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(changed.size(), 1);
+        emit f.app->syncService()->isAnyJobSyncingChanged();
+        QTRY_COMPARE(changed.size(), 2);
     }
 
     void takeoverFollowsOnlyTheFirstFile()
