@@ -133,13 +133,10 @@ void AppViewModel::relayChange()
     if (m_changeRelayPending || !isSignalConnected(QMetaMethod::fromSignal(&AppViewModel::changed)))
         return;
     m_changeRelayPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_changeRelayPending = false;
-            emit changed();
-        },
-        Qt::QueuedConnection);
+    startMainThreadTask(this, [this] {
+        m_changeRelayPending = false;
+        emit changed();
+    });
 }
 
 void AppViewModel::setSelectedTab(TabItem tab)
