@@ -14,13 +14,16 @@ constexpr int FirstPropertyRole = Qt::UserRole + 1;
 
 ValueListModel::ValueListModel(const QMetaObject *gadget, QObject *parent)
     : QAbstractListModel(parent), m_gadget(gadget),
-      m_frame(new OncePerFrame(
-          [this] {
-              if (std::optional<QList<Entry>> entries = std::exchange(m_pending, std::nullopt))
-                  apply(std::move(*entries));
-          },
-          this))
+      m_frame(new OncePerFrame([this] { follow(); }, this))
 {
+}
+
+void ValueListModel::follow()
+{
+    if (std::optional<QList<Entry>> entries = std::exchange(m_pending, std::nullopt))
+        apply(std::move(*entries));
+    else if (!m_front.isEmpty())
+        applyFront(std::exchange(m_front, {}));
 }
 
 int ValueListModel::rowCount(const QModelIndex &parent) const
@@ -116,15 +119,17 @@ int ValueListModel::indexOf(const QString &id) const
 
 void ValueListModel::setEntries(QList<Entry> entries)
 {
+    m_front.clear();
     m_pending = std::move(entries);
     m_frame->request();
 }
 
 void ValueListModel::prependEntry(Entry entry)
 {
-    if (!m_pending)
-        m_pending = m_entries;
-    m_pending->prepend(std::move(entry));
+    if (m_pending)
+        m_pending->prepend(std::move(entry));
+    else
+        m_front.append(std::move(entry));
     m_frame->request();
 }
 
@@ -142,6 +147,32 @@ void ValueListModel::reset(QList<Entry> entries, QSet<QString> ids)
     endResetModel();
     if (count() != oldCount)
         emit countChanged();
+}
+
+void ValueListModel::applyFront(QList<Entry> front)
+{
+    // New ids, none twice and none already shown, go in as one run of rows at the top; anything else is
+    // left to the whole diff, as if the longer list had been given.
+    QSet<QString> ids;
+    ids.reserve(front.size());
+    bool fresh = m_ids.size() == m_entries.size();
+    for (qsizetype i = 0; fresh && i < front.size(); ++i) {
+        const QString &id = front.at(i).id;
+        fresh = !m_ids.contains(id) && !ids.contains(id);
+        ids.insert(id);
+    }
+    if (!fresh) {
+        QList<Entry> entries(front.crbegin(), front.crend());
+        entries.append(m_entries);
+        apply(std::move(entries));
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, int(front.size() - 1));
+    m_entries.insert(0, front.size(), Entry{});
+    std::move(front.rbegin(), front.rend(), m_entries.begin());
+    m_ids.unite(ids);
+    endInsertRows();
+    emit countChanged();
 }
 
 void ValueListModel::apply(QList<Entry> entries)

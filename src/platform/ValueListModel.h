@@ -105,7 +105,9 @@ private:
     };
     void setEntries(QList<Entry> entries);
     void prependEntry(Entry entry);
+    void follow();
     void apply(QList<Entry> entries);
+    void applyFront(QList<Entry> front);
     void reset(QList<Entry> entries, QSet<QString> ids);
     int roleOf(Role role) const;
 
@@ -114,5 +116,8 @@ private:
     QList<Entry> m_entries;
     QSet<QString> m_ids;                   // fewer than the entries when an id repeats
     std::optional<QList<Entry>> m_pending; // the values given since the rows last followed
+    // Values put in front since the rows last followed, oldest first, while nothing else was given: the
+    // rows then follow at the cost of those values, not of the whole list.
+    QList<Entry> m_front;
     OncePerFrame *m_frame;
 };

@@ -319,6 +319,8 @@ private slots:
         QTest::newRow("moved and changed")
             << "a b c d" << QStringList{"d a b c", "d a b:1 c", "+e"} << "e d a b:1 c";
         QTest::newRow("repeated id put in front") << "a b" << QStringList{"+c", "+a"} << "a c a b";
+        QTest::newRow("new id put in front twice") << "a" << QStringList{"+b", "+b"} << "b b a";
+        QTest::newRow("front, then a whole list") << "a" << QStringList{"+b", "+c", "c a"} << "c a";
     }
     // A burst of changes leaves the rows as the views hold them until the frame ends, then brings them
     // to the last values given in one diff: the rows and signals that list alone would give, nothing for
