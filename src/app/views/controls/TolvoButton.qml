@@ -84,12 +84,16 @@ Button {
                 weight: root.fontWeight
                 color: root.symbolColor
             }
-            PlainText {
+            // Made only for a button with a text: an empty text, hidden or not, is repainted on every frame
+            // in which a list moves its rows, and a list of rows has many symbol-only buttons.
+            Loader {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: root.text !== ""
-                text: root.text
-                font: root.font
-                color: root.labelColor
+                active: root.text !== ""
+                sourceComponent: PlainText {
+                    text: root.text
+                    font: root.font
+                    color: root.labelColor
+                }
             }
         }
     }
